@@ -1,0 +1,205 @@
+// tessarine-cli: the headless companion of the window, over the same engine and scan sources.
+// It prints the unique addresses it finds, one per line, in the order found.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/Exclude.h"
+#include "engine/Extract.h"
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+#include "engine/TextFile.h"
+#include "engine/Validation.h"
+#include "scan/ScanFile.h"
+
+#ifndef TESSARINE_VERSION
+#define TESSARINE_VERSION "0.0.0.0"
+#endif
+
+namespace {
+
+using namespace tessarine;
+
+constexpr const char* kUsage =
+    "Usage: tessarine-cli [options] file PATH...\n"
+    "       tessarine-cli [options] text          (reads the text from standard input)\n"
+    "\n"
+    "Finds the e-mail addresses in files or text and prints each one once, letter case\n"
+    "ignored, in the order found.\n"
+    "\n"
+    "Options:\n"
+    "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: the program's directory)\n"
+    "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
+    "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
+    "  --help           show this help\n"
+    "  --version        show the version\n";
+
+struct Options {
+  std::string dataDir;
+  std::string excludeFile;
+  std::string outputFile;
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+int UsageError(const std::string& message) {
+  std::cerr << "tessarine-cli: " << message << "\n" << kUsage;
+  return 2;
+}
+
+// Writes the whole text to path through a temporary file in the same folder and a rename, so
+// that a failed write leaves any old file whole.
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmpl.c_str());
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    error = std::strerror(errno);
+    ::unlink(tmpl.c_str());
+    return false;
+  }
+  ::chmod(tmpl.c_str(), 0644 & ~[] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }());
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    error = std::strerror(errno);
+    ::unlink(tmpl.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& target) {
+      if (i + 1 >= argc) return false;
+      target = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "tessarine-cli " << TESSARINE_VERSION << "\n";
+      return 0;
+    } else if (arg == "--data-dir") {
+      if (!value(options.dataDir)) return UsageError("--data-dir needs a folder");
+    } else if (arg == "--exclude") {
+      if (!value(options.excludeFile)) return UsageError("--exclude needs a file");
+    } else if (arg == "-o") {
+      if (!value(options.outputFile)) return UsageError("-o needs a file");
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) {
+        (options.command.empty() ? options.command : options.arguments.emplace_back()) = argv[i];
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("unknown option " + arg);
+    } else if (options.command.empty()) {
+      options.command = arg;
+    } else {
+      options.arguments.push_back(arg);
+    }
+  }
+  if (options.command.empty()) return UsageError("no command given");
+  if (options.command == "file") {
+    if (options.arguments.empty()) return UsageError("file needs at least one PATH");
+  } else if (options.command == "text") {
+    if (!options.arguments.empty()) return UsageError("text takes no PATH");
+  } else {
+    return UsageError("unknown command " + options.command);
+  }
+
+  std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
+  if (dataDir.back() != '/') dataDir += '/';
+  try {
+    LoadTldLists(dataDir);
+  } catch (const TldReadError& error) {
+    std::cerr << "tessarine-cli: " << error.what() << "\n";
+    return 1;
+  }
+  if (GenericTldList.empty() && CountryTldList.empty()) {
+    std::cerr << "tessarine-cli: warning: no GTLD.db or CTLD.db in " << dataDir
+              << "; no address can be valid\n";
+  }
+  if (!options.excludeFile.empty()) {
+    if (!FileExists(options.excludeFile)) {
+      std::cerr << "tessarine-cli: " << options.excludeFile << ": no such file\n";
+      return 2;
+    }
+    LoadExcludeListFromFile(options.excludeFile);
+    ExcludeEnabled = true;
+  }
+
+  AddressList found;
+  int status = 0;
+  if (options.command == "file") {
+    for (const auto& path : options.arguments) {
+      if (!FileExists(path)) {
+        std::cerr << "tessarine-cli: " << path << ": no such file\n";
+        status = 2;
+        continue;
+      }
+      ScanFileForEmails(path, found);
+    }
+  } else {
+    std::string input(std::istreambuf_iterator<char>(std::cin), {});
+    const std::string text = DecodeUtf8Lossy(input);
+    input.clear();
+    input.shrink_to_fit();
+    if (!Trim(text).empty()) {
+      std::string unused;
+      ExtractEmails(text, &found, unused);
+    }
+  }
+
+  std::string output;
+  for (const auto& line : found.lines()) {
+    output += line;
+    output += '\n';
+  }
+  if (options.outputFile.empty()) {
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+      std::cerr << "tessarine-cli: cannot write the output: " << std::strerror(errno) << "\n";
+      return 1;
+    }
+  } else {
+    std::string error;
+    if (!WriteFileAtomically(options.outputFile, output, error)) {
+      std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
+      return 1;
+    }
+  }
+  return status;
+}

@@ -1,0 +1,97 @@
+#include "engine/Exclude.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "engine/Collation.h"
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+#include "engine/TextFile.h"
+
+namespace tessarine {
+
+std::atomic<bool> ExcludeEnabled{false};
+
+namespace {
+
+std::mutex& ListMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<const ExcludeSnapshot>& CurrentList() {  // guarded by ListMutex()
+  static std::shared_ptr<const ExcludeSnapshot> list = ExcludeSnapshot::Build({});
+  return list;
+}
+
+}  // namespace
+
+std::shared_ptr<const ExcludeSnapshot> ExcludeSnapshot::Build(
+    const std::vector<std::string>& lines) {
+  std::map<std::string, const std::string*> sorted;
+  for (const auto& line : lines) sorted.emplace(CaselessSortKey(line), &line);
+  auto list = std::make_shared<ExcludeSnapshot>();
+  list->entries_.reserve(sorted.size());
+  list->compiled_.reserve(sorted.size());
+  for (const auto& [key, entry] : sorted) {
+    list->entries_.push_back(*entry);
+    list->compiled_.push_back({ParsedMask::Parse(*entry), CompiledRegex::Compile(*entry)});
+  }
+  return list;
+}
+
+bool ExcludeSnapshot::Matches(std::string_view address) const {
+  for (const auto& entry : compiled_) {
+    if (entry.mask && entry.mask->Matches(address)) return true;
+    if (entry.regex.Matches(address)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<const ExcludeSnapshot> ExcludeList() {
+  std::lock_guard<std::mutex> lock(ListMutex());
+  return CurrentList();
+}
+
+void ReplaceExcludeList(std::shared_ptr<const ExcludeSnapshot> list) {
+  if (!list) list = ExcludeSnapshot::Build({});
+  std::shared_ptr<const ExcludeSnapshot> old;
+  {
+    std::lock_guard<std::mutex> lock(ListMutex());
+    old = std::exchange(CurrentList(), std::move(list));
+  }
+  // The old list, when this was its last holder, is freed here, outside the lock.
+}
+
+bool IsExcluded(std::string_view address) {
+  if (!ExcludeEnabled.load(std::memory_order_relaxed)) return false;
+  const auto list = ExcludeList();
+  if (list->entries().empty()) return false;
+  PumpUiEvents();
+  return list->Matches(address);
+}
+
+std::string JoinExcludeEntries(const std::vector<std::string>& entries) {
+  std::string joined;
+  for (const auto& entry : entries) {
+    joined += entry;
+    joined += "\r\n";
+  }
+  return std::string(Trim(joined));
+}
+
+std::shared_ptr<const ExcludeSnapshot> ExcludeListFromBoxText(std::string_view boxText) {
+  return ExcludeSnapshot::Build(SplitLines(Trim(boxText)));
+}
+
+std::string LoadExcludeListFromFile(const std::string& path) {
+  const TextFileLines file = ReadTextFileLines(path);
+  auto list = ExcludeSnapshot::Build(file.ok ? file.lines : std::vector<std::string>{});
+  std::string text = JoinExcludeEntries(list->entries());
+  if (!text.empty()) list = ExcludeListFromBoxText(text);
+  ReplaceExcludeList(std::move(list));
+  return text;
+}
+
+}  // namespace tessarine

@@ -1,0 +1,65 @@
+// The exclusion filter. ExcludeList is replaced whole, under the one lock that guards its
+// reference, by the UI thread; IsExcluded (UI thread or the folder worker) takes a snapshot
+// under that lock and tests it to the end of the call. Each snapshot is built once, with every
+// entry's mask parsed and regular expression compiled, and never changes afterwards.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Regex.h"
+#include "engine/Wildcard.h"
+
+namespace tessarine {
+
+class ExcludeSnapshot {
+ public:
+  // Builds the list from lines in order: sorted by CompareIgnoreCase, an entry equal to one
+  // already present with case ignored is dropped, so the first one read wins.
+  static std::shared_ptr<const ExcludeSnapshot> Build(const std::vector<std::string>& lines);
+
+  const std::vector<std::string>& entries() const { return entries_; }
+
+  // True when some entry matches the address as a mask (the whole address) or as a regular
+  // expression (anywhere in it). An entry that is not a valid mask does not match as one.
+  bool Matches(std::string_view address) const;
+
+ private:
+  struct Compiled {
+    std::optional<ParsedMask> mask;
+    CompiledRegex regex;
+  };
+  std::vector<std::string> entries_;
+  std::vector<Compiled> compiled_;
+};
+
+// Mirrors the filter's check box; off until the stored setting or a click turns it on.
+extern std::atomic<bool> ExcludeEnabled;
+
+// The current list, as a snapshot that stays valid while its holder keeps it.
+std::shared_ptr<const ExcludeSnapshot> ExcludeList();
+
+// Makes a new list current; a test already running finishes on the list it started with.
+void ReplaceExcludeList(std::shared_ptr<const ExcludeSnapshot> list);
+
+// True when the filter is on and some entry of the current list matches the address.
+bool IsExcluded(std::string_view address);
+
+// The filter box's text as stored and shown after a load: the entries in list order, joined by
+// CR LF, with the blank characters at the start and end of the whole text removed.
+std::string JoinExcludeEntries(const std::vector<std::string>& entries);
+
+// The list that a change of the filter box's text builds: the whole text trimmed, then one
+// entry per line.
+std::shared_ptr<const ExcludeSnapshot> ExcludeListFromBoxText(std::string_view boxText);
+
+// Reads an exclusion file as the program does at start-up and makes its list current: the
+// lines are added, and when they hold any non-blank entry the normalised text is read back as
+// the box would be. Returns the normalised text (empty for a missing, unreadable or blank file).
+std::string LoadExcludeListFromFile(const std::string& path);
+
+}  // namespace tessarine

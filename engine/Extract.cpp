@@ -1,0 +1,137 @@
+#include "engine/Extract.h"
+
+#include <cstring>
+
+#include "engine/Exclude.h"
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+#include "engine/Validation.h"
+
+namespace tessarine {
+
+const std::string_view CandidatePattern = R"RX([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)RX";
+
+bool AddressList::Contains(std::string_view address) {
+  return folded_.count(AsciiLower(address)) != 0;
+}
+
+void AddressList::Append(std::string_view address) {
+  lines_.emplace_back(address);
+  folded_.insert(AsciiLower(address));
+}
+
+void AddressList::Clear() {
+  lines_.clear();
+  folded_.clear();
+}
+
+namespace {
+
+// The candidate classes, by byte. Label characters are [A-Za-z0-9_-]; the local part also takes
+// ".". Caseless matching in UTF mode adds two characters outside ASCII to the classes, because
+// they fold to ASCII letters: U+017F (long s, C5 BF) and U+212A (Kelvin sign, E2 84 AA).
+struct ClassTable {
+  bool label[256] = {};
+  ClassTable() {
+    for (int c = 'a'; c <= 'z'; ++c) label[c] = label[c - 'a' + 'A'] = true;
+    for (int c = '0'; c <= '9'; ++c) label[c] = true;
+    label[static_cast<unsigned char>('_')] = label[static_cast<unsigned char>('-')] = true;
+  }
+};
+const ClassTable kClasses;
+
+inline bool IsLabelByte(unsigned char b) { return kClasses.label[b]; }
+
+// Byte length of the label character that starts at s[i], or 0.
+inline size_t LabelCharAt(const unsigned char* s, size_t i, size_t n) {
+  const unsigned char b = s[i];
+  if (IsLabelByte(b)) return 1;
+  if (b == 0xC5 && i + 1 < n && s[i + 1] == 0xBF) return 2;
+  if (b == 0xE2 && i + 2 < n && s[i + 1] == 0x84 && s[i + 2] == 0xAA) return 3;
+  return 0;
+}
+
+// Byte length of the local-part character that ends just before s[end], not reaching below
+// floor, or 0. C5 and E2 are lead bytes, so these sequences are always whole characters.
+inline size_t LocalCharEndingAt(const unsigned char* s, size_t floor, size_t end) {
+  if (end <= floor) return 0;
+  const unsigned char b = s[end - 1];
+  if (IsLabelByte(b) || b == '.') return 1;
+  if (b == 0xBF && end - 1 > floor && s[end - 2] == 0xC5) return 2;
+  if (b == 0xAA && end - 2 > floor && s[end - 2] == 0x84 && s[end - 3] == 0xE2) return 3;
+  return 0;
+}
+
+// End of the label run that starts at i (i itself when there is none).
+inline size_t SkipLabel(const unsigned char* s, size_t i, size_t n) {
+  while (i < n) {
+    const size_t k = LabelCharAt(s, i, n);
+    if (!k) break;
+    i += k;
+  }
+  return i;
+}
+
+// Finds the leftmost candidate starting at or after `from`, as the compiled pattern would: a
+// match needs a non-empty local run ending at an "@", a label after it and at least one "."
+// plus label; greedy runs make it the longest match at that start. Every "@" is examined once
+// and each byte is read a bounded number of times, so the scan is linear.
+bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start, size_t* end) {
+  size_t search = from;
+  while (search < n) {
+    const void* found = std::memchr(s + search, '@', n - search);
+    if (!found) return false;
+    const size_t at = static_cast<const unsigned char*>(found) - s;
+    search = at + 1;
+    size_t localStart = at;
+    while (size_t k = LocalCharEndingAt(s, from, localStart)) localStart -= k;
+    if (localStart == at) continue;
+    size_t q = SkipLabel(s, at + 1, n);
+    if (q == at + 1) continue;
+    size_t groups = 0;
+    while (q + 1 < n && s[q] == '.') {
+      const size_t next = SkipLabel(s, q + 1, n);
+      if (next == q + 1) break;
+      q = next;
+      ++groups;
+    }
+    if (!groups) continue;
+    *start = localStart;
+    *end = q;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
+                   const std::atomic<bool>* stopRequest) {
+  outputText.clear();
+  try {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t position = 0, start = 0, end = 0;
+    while (NextCandidate(s, n, position, &start, &end)) {
+      PumpUiEvents();
+      if (StopRequested(stopRequest)) return;
+      const std::string_view candidate = text.substr(start, end - start);
+      position = end;
+      if (!IsValidCandidate(candidate)) continue;
+      if (IsExcluded(candidate)) continue;
+      if (sink) {
+        if (!sink->Contains(candidate)) {
+          sink->Append(candidate);
+          PumpUiEvents();
+        }
+      } else {
+        outputText.append(candidate);
+        outputText.append("\r\n");
+      }
+    }
+  } catch (...) {
+    // An error inside the loop ends the extraction; what was delivered stays.
+  }
+}
+
+}  // namespace tessarine

@@ -1,0 +1,48 @@
+// ExtractEmails: the one routine that turns a text into addresses. It scans the text once, left
+// to right, for the candidates that CandidatePattern finds, and hands each one that is valid,
+// not excluded and new to the sink. Runs on the UI thread (pumping its events between
+// candidates, so calls may nest) or on a worker; all of its state lives in the call.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace tessarine {
+
+// The loose candidate pattern, compiled caseless, multi-line, UTF-8, any-newline. The product
+// scans for it by hand; the tests hold the scan to the compiled pattern.
+extern const std::string_view CandidatePattern;
+
+// Receives accepted addresses. Contains: a line equal to the address with letter case ignored
+// is already held (accepted addresses are ASCII, so A-Z equals a-z). Append: a new last line.
+class AddressSink {
+ public:
+  virtual ~AddressSink() = default;
+  virtual bool Contains(std::string_view address) = 0;
+  virtual void Append(std::string_view address) = 0;
+};
+
+// A sink that keeps its lines in order with a case-folded index beside them.
+class AddressList : public AddressSink {
+ public:
+  bool Contains(std::string_view address) override;
+  void Append(std::string_view address) override;
+  const std::vector<std::string>& lines() const { return lines_; }
+  void Clear();
+
+ private:
+  std::vector<std::string> lines_;
+  std::unordered_set<std::string> folded_;
+};
+
+// Scans text (UTF-8; an ill-formed sequence counts as U+FFFD) and delivers addresses to the
+// sink, or, without a sink, appends each accepted address and CR LF to outputText (which is
+// emptied first) with no duplicate test. Before each candidate it pumps UI events and returns
+// when ClosingFlag, StopFlag or *stopRequest is set. Never throws.
+void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
+                   const std::atomic<bool>* stopRequest = nullptr);
+
+}  // namespace tessarine

@@ -1,0 +1,51 @@
+// The program's one way of testing a text against a regular expression: PCRE2, 8-bit, UTF mode,
+// any Unicode line break as newline, case-sensitive, unanchored, zero-length matches never
+// count. Work per search is bounded: a limit reached counts as no match. Compiled patterns are
+// immutable and may be searched from any thread at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace tessarine {
+
+// Bounds on the work of one search, so that no pattern a user writes can hang a scan.
+inline constexpr uint32_t kRegexMatchLimit = 1'000'000;
+inline constexpr uint32_t kRegexDepthLimit = 10'000;
+inline constexpr uint32_t kRegexHeapLimitKiB = 64 * 1024;
+
+// PCRE2 compile options (beyond UTF mode and the any-newline convention) of a pattern.
+enum class RegexOptions : uint32_t { None = 0, CaselessMultiline = 1 };
+
+class CompiledRegex {
+ public:
+  CompiledRegex() = default;
+
+  // Compiles once; an empty pattern or one that does not compile gives an invalid object,
+  // which never matches.
+  static CompiledRegex Compile(std::string_view pattern,
+                               RegexOptions options = RegexOptions::None);
+
+  bool valid() const { return code_ != nullptr; }
+
+  // True when a match of at least one character starts at or after startOffset. The input
+  // must be UTF-8; ill-formed input and every engine error count as no match. When given,
+  // *matchStart and *matchEnd receive the match's byte offsets.
+  bool Search(std::string_view input, size_t startOffset = 0, size_t* matchStart = nullptr,
+              size_t* matchEnd = nullptr) const;
+
+  bool Matches(std::string_view input) const { return Search(input); }
+
+ private:
+  struct Deleter {
+    void operator()(void* code) const;
+  };
+  std::shared_ptr<void> code_;
+};
+
+// True when the pattern, compiled anew, finds a match of at least one character anywhere in
+// the input. Never throws: an empty or invalid pattern and any search error give false.
+bool RegexMatches(std::string_view input, std::string_view pattern);
+
+}  // namespace tessarine

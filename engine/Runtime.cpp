@@ -1,0 +1,48 @@
+#include "engine/Runtime.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <thread>
+
+namespace tessarine {
+
+std::atomic<bool> StopFlag{false};
+std::atomic<bool> ClosingFlag{false};
+
+namespace {
+
+std::atomic<PumpHook> g_pumpHook{nullptr};
+// Written before the hook is published (release) and read after it is seen (acquire).
+std::thread::id g_uiThread;
+
+}  // namespace
+
+void InstallPumpUiEvents(PumpHook hook) {
+  g_uiThread = std::this_thread::get_id();
+  g_pumpHook.store(hook, std::memory_order_release);
+}
+
+void PumpUiEvents() {
+  const PumpHook hook = g_pumpHook.load(std::memory_order_acquire);
+  if (!hook || std::this_thread::get_id() != g_uiThread) return;
+  hook();
+}
+
+std::string GetAppDir() {
+  std::string path(PATH_MAX, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) return "./";
+    if (static_cast<size_t>(n) < path.size()) {
+      path.resize(static_cast<size_t>(n));
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+}  // namespace tessarine

@@ -1,0 +1,175 @@
+#include "engine/Validation.h"
+
+#include <memory>
+#include <unordered_set>
+
+#include "engine/Regex.h"
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+#include "engine/TextFile.h"
+
+namespace tessarine {
+
+const std::string_view StrictAddressPattern =
+    R"RX(^((?>[a-zA-Z\d!#$%&'*+\-/=?^_`{|}~]+\x20*|"((?=[\x01-\x7f])[^"\\]|\\[\x01-\x7f])*"\x20*)*(?<angle><))?((?!\.)(?>\.?[a-zA-Z\d!#$%&'*+\-/=?^_`{|}~]+)+|"((?=[\x01-\x7f])[^"\\]|\\[\x01-\x7f])*")@(((?!-)[a-zA-Z\d\-]+(?<!-)\.)+[a-zA-Z]{2,}|\[(((?(?<!\[)\.)(25[0-5]|2[0-4]\d|[01]?\d?\d)){4}|[a-zA-Z\d\-]*[a-zA-Z\d]:((?=[\x01-\x7f])[^\\\[\]]|\\[\x01-\x7f])+)\])(?(angle)>)$)RX";
+
+std::vector<std::string> GenericTldList;
+std::vector<std::string> CountryTldList;
+
+namespace {
+
+// Both lists folded into one test. The answer of the lists is "some entry matches", so the
+// order of the entries does not change it. An entry that is plain text (letters, digits, "-"),
+// optionally behind the inline caseless option "(?i)", can only match the address's last label
+// exactly, so those go into hash sets; every other entry is compiled once as "\." e "$".
+class TldIndex {
+ public:
+  void Add(const std::string& rawEntry) {
+    const std::string_view entry = Trim(rawEntry);
+    if (entry.empty()) return;
+    if (IsPlain(entry)) {
+      exact_.emplace(entry);
+    } else if (entry.size() > 4 && entry.substr(0, 4) == "(?i)" && IsPlain(entry.substr(4))) {
+      caseless_.insert(AsciiLower(entry.substr(4)));
+    } else {
+      CompiledRegex regex = CompiledRegex::Compile("\\." + std::string(entry) + "$");
+      if (regex.valid()) patterns_.push_back(std::move(regex));
+    }
+  }
+
+  // The address passed the strict syntax, so it is ASCII; "$" also matches before one final
+  // line break, which the strict syntax lets through as well.
+  bool Matches(std::string_view address) const {
+    if (MatchesLastLabel(address)) return true;
+    const std::string_view trimmed = WithoutFinalLineBreak(address);
+    if (trimmed.size() != address.size() && MatchesLastLabel(trimmed)) return true;
+    for (const auto& pattern : patterns_) {
+      if (pattern.Matches(address)) return true;
+    }
+    return false;
+  }
+
+ private:
+  static bool IsPlain(std::string_view s) {
+    for (char c : s) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-')) {
+        return false;
+      }
+    }
+    return !s.empty();
+  }
+
+  static std::string_view WithoutFinalLineBreak(std::string_view s) {
+    for (std::string_view end : {"\r\n", "\n", "\r", "\x0b", "\x0c", "\xc2\x85",
+                                 "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+      if (s.size() >= end.size() && s.substr(s.size() - end.size()) == end) {
+        return s.substr(0, s.size() - end.size());
+      }
+    }
+    return s;
+  }
+
+  bool MatchesLastLabel(std::string_view s) const {
+    const size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view label = s.substr(dot + 1);
+    if (label.empty()) return false;
+    if (!exact_.empty() && exact_.count(std::string(label))) return true;
+    return !caseless_.empty() && caseless_.count(AsciiLower(label));
+  }
+
+  std::unordered_set<std::string> exact_;
+  std::unordered_set<std::string> caseless_;
+  std::vector<CompiledRegex> patterns_;
+};
+
+std::shared_ptr<const TldIndex>& CurrentIndex() {
+  static std::shared_ptr<const TldIndex> index = std::make_shared<TldIndex>();
+  return index;
+}
+
+void RebuildIndex() {
+  auto index = std::make_shared<TldIndex>();
+  for (const auto& entry : GenericTldList) index->Add(entry);
+  for (const auto& entry : CountryTldList) index->Add(entry);
+  CurrentIndex() = std::move(index);
+}
+
+const CompiledRegex& StrictRegex() {
+  static const CompiledRegex regex = CompiledRegex::Compile(StrictAddressPattern);
+  return regex;
+}
+
+inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsLabelChar(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9') || c == '-';
+}
+
+}  // namespace
+
+void SetTldLists(std::vector<std::string> generic, std::vector<std::string> country) {
+  GenericTldList = std::move(generic);
+  CountryTldList = std::move(country);
+  RebuildIndex();
+}
+
+bool IsValidEmail(std::string_view address) {
+  if (!StrictRegex().Matches(address)) return false;
+  PumpUiEvents();
+  return CurrentIndex()->Matches(address);
+}
+
+bool IsValidCandidate(std::string_view a) {
+  const size_t at = a.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  // Local part: a dot-atom, so no "." at either end and never two in a row.
+  const std::string_view local = a.substr(0, at);
+  if (local.front() == '.' || local.back() == '.') return false;
+  for (size_t i = 0; i < local.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(local[i]);
+    if (c >= 0x80) return false;  // the strict syntax is ASCII only
+    if (c == '.' && local[i + 1] == '.') return false;
+  }
+  // Domain: labels of letters, digits and "-" without "-" at either end, each followed by ".",
+  // then a last label of two or more letters.
+  const std::string_view domain = a.substr(at + 1);
+  const size_t lastDot = domain.rfind('.');
+  if (lastDot == std::string_view::npos) return false;
+  const std::string_view last = domain.substr(lastDot + 1);
+  if (last.size() < 2) return false;
+  for (char c : last) {
+    if (!IsLetter(c)) return false;
+  }
+  size_t labelStart = 0;
+  for (size_t i = 0; i <= lastDot; ++i) {
+    const char c = domain[i];
+    if (c == '.') {
+      if (i == labelStart || domain[labelStart] == '-' || domain[i - 1] == '-') return false;
+      labelStart = i + 1;
+    } else if (!IsLabelChar(c)) {
+      return false;
+    }
+  }
+  return CurrentIndex()->Matches(a);
+}
+
+void LoadTldLists() { LoadTldLists(GetAppDir()); }
+
+void LoadTldLists(const std::string& dir) {
+  std::vector<std::string> lists[2];
+  const char* names[2] = {"GTLD.db", "CTLD.db"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string path = dir + names[k];
+    if (!FileExists(path)) continue;
+    TextFileLines file = ReadTextFileLines(path);
+    if (!file.ok) {
+      SetTldLists(std::move(lists[0]), std::move(lists[1]));
+      throw TldReadError(file.error);
+    }
+    lists[k] = std::move(file.lines);
+  }
+  SetTldLists(std::move(lists[0]), std::move(lists[1]));
+}
+
+}  // namespace tessarine

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs, idempotently, every Debian package that building, testing and benchmarking
+# Tessarine needs. Runs as root or through sudo; runs `apt-get update` only when something
+# is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # engine
+  libpcre2-dev
+  # window, settings, dialogs
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # HTTP and HTTPS
+  libcurl4-openssl-dev libssl-dev ca-certificates
+  # tests
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  # top-level-domain data source
+  publicsuffix
+  # benchmarks
+  libbenchmark-dev hyperfine ripgrep time gzip bzip2 xz-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo_cmd=(sudo)
+  else
+    echo "install-deps: missing packages (${missing[*]}) and neither root nor sudo" >&2
+    exit 1
+  fi
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
