@@ -1,5 +1,6 @@
 #include "engine/Exclude.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -33,12 +34,18 @@ std::shared_ptr<const ExcludeSnapshot> ExcludeSnapshot::Build(
   for (const auto& line : lines) sorted.emplace(CaselessSortKey(line), &line);
   auto list = std::make_shared<ExcludeSnapshot>();
   list->entries_.reserve(sorted.size());
+  list->keys_.reserve(sorted.size());
   list->compiled_.reserve(sorted.size());
   for (const auto& [key, entry] : sorted) {
     list->entries_.push_back(*entry);
+    list->keys_.push_back(key);
     list->compiled_.push_back({ParsedMask::Parse(*entry), CompiledRegex::Compile(*entry)});
   }
   return list;
+}
+
+bool ExcludeSnapshot::Contains(std::string_view entry) const {
+  return std::binary_search(keys_.begin(), keys_.end(), CaselessSortKey(entry));
 }
 
 bool ExcludeSnapshot::Matches(std::string_view address) const {

@@ -24,6 +24,9 @@ class ExcludeSnapshot {
 
   const std::vector<std::string>& entries() const { return entries_; }
 
+  // True when an entry equals the text with letter case ignored.
+  bool Contains(std::string_view entry) const;
+
   // True when some entry matches the address as a mask (the whole address) or as a regular
   // expression (anywhere in it). An entry that is not a valid mask does not match as one.
   bool Matches(std::string_view address) const;
@@ -34,6 +37,7 @@ class ExcludeSnapshot {
     CompiledRegex regex;
   };
   std::vector<std::string> entries_;
+  std::vector<std::string> keys_;  // CaselessSortKey of each entry, ascending
   std::vector<Compiled> compiled_;
 };
 

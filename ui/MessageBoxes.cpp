@@ -1,0 +1,31 @@
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace tessarine {
+
+namespace {
+
+void ShowBox(QMessageBox::Icon icon, const QString& text) {
+  // Owned by no window of ours, so it is a top-level box of the application; it stays on top
+  // and takes the foreground.
+  QMessageBox box(icon, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.show();
+  box.raise();
+  box.activateWindow();
+  box.exec();
+}
+
+}  // namespace
+
+void ShowWarningBox(const QString& text) { ShowBox(QMessageBox::Warning, text); }
+
+void ShowInfoBox(const QString& text) { ShowBox(QMessageBox::Information, text); }
+
+void ShowErrorBox(const QString& text) { ShowBox(QMessageBox::Critical, text); }
+
+}  // namespace tessarine

@@ -1,0 +1,17 @@
+// The program's message boxes, all captioned with the application title and kept above other
+// windows. Text from outside (paths, entries, server text) is always shown as plain text.
+// UI thread only.
+#pragma once
+
+#include <QString>
+
+namespace tessarine {
+
+inline constexpr char kApplicationTitle[] = "Tessarine";
+
+void ShowWarningBox(const QString& text);
+void ShowInfoBox(const QString& text);
+// The application's standard error box, for the few errors that escape a handler.
+void ShowErrorBox(const QString& text);
+
+}  // namespace tessarine

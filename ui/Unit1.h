@@ -1,0 +1,151 @@
+// TForm1, the main window: six pages (four scans, Settings, Filters), the header band, the main
+// menu, start-up (FormCreate), the command line, dropped files, the filter box and closing.
+// Controls carry the names that the program's behaviour uses, as members and as objectName.
+// Every member runs on the UI thread.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace tessarine {
+
+class TSpinEdit;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Builds the window and runs FormCreate; arguments are the program's command line, the
+  // program's own name first.
+  explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Header band.
+  QWidget* Panel1 = nullptr;
+  QLabel* Image1 = nullptr;  // "Twitter"
+  QLabel* Image2 = nullptr;  // "Facebook"
+  QLabel* Image3 = nullptr;  // "Homepage"
+  QLabel* Image4 = nullptr;  // logo
+
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TabSheet1 = nullptr;  // Scan File
+  QWidget* TabSheet3 = nullptr;  // Scan Folders
+  QWidget* TabSheet2 = nullptr;  // Scan Text
+  QWidget* TabSheet4 = nullptr;  // Scan URLs
+  QWidget* TabSheet5 = nullptr;  // Settings
+  QWidget* TabSheet6 = nullptr;  // Filters
+  QTabWidget* PageControl2 = nullptr;
+  QWidget* TabSheet7 = nullptr;  // Exclude
+
+  // Scan File.
+  QLineEdit* Edit1 = nullptr;
+  QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button26 = nullptr;
+  QProgressBar* ProgressBar3 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QPushButton *Button11 = nullptr, *Button7 = nullptr, *Button9 = nullptr, *Button10 = nullptr;
+  // Scan Folders.
+  QLineEdit *Edit2 = nullptr, *Edit3 = nullptr;
+  QPushButton *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;
+  QProgressBar* ProgressBar2 = nullptr;
+  QPlainTextEdit* Memo2 = nullptr;
+  QPushButton *Button15 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr;
+  // Scan Text.
+  QPlainTextEdit* Memo4 = nullptr;
+  QPushButton *Button6 = nullptr, *Button27 = nullptr;
+  QProgressBar* ProgressBar4 = nullptr;
+  QPlainTextEdit* Memo3 = nullptr;
+  QPushButton *Button19 = nullptr, *Button16 = nullptr, *Button17 = nullptr, *Button18 = nullptr;
+  // Scan URLs.
+  QLineEdit* Edit4 = nullptr;
+  QPushButton *Button8 = nullptr, *Button25 = nullptr, *Button28 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QPlainTextEdit* Memo5 = nullptr;
+  QPushButton *Button23 = nullptr, *Button20 = nullptr, *Button21 = nullptr, *Button22 = nullptr;
+  // Settings.
+  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox4 = nullptr,
+            *CheckBox5 = nullptr, *CheckBox6 = nullptr, *CheckBox7 = nullptr,
+            *CheckBox8 = nullptr;
+  TSpinEdit* SpinEdit1 = nullptr;
+  // Filters.
+  QCheckBox* CheckBox3 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  QPushButton* Button24 = nullptr;
+  QPlainTextEdit* Memo6 = nullptr;
+
+  // Main menu.
+  QAction *OpenChangelog1 = nullptr, *OpenEula1 = nullptr, *N1 = nullptr, *Exit1 = nullptr;
+  QAction *Homepage1 = nullptr, *CheckforUpdates1 = nullptr, *About1 = nullptr;
+
+  // The one-shot timer of the automatic update check; enabled last at start-up.
+  QTimer* Timer3 = nullptr;
+
+  // Start-up, in its order; an error of a step ends it there and reaches the error box.
+  void FormCreate();
+  bool FormCloseQuery();
+  void FormClose();
+  void FormKeyPress(QChar key);
+  void Exit1Click();
+
+  // A drop on the window: fills the active page's path field. Returns true when handled.
+  bool DroppedFilesHandler(QEvent* event);
+
+  // Option handlers: each writes its option the moment the control changes.
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void CheckBox4Click();
+  void CheckBox5Click();
+  void CheckBox6Click();
+  void CheckBox7Click();
+  void CheckBox8Click();
+  void SpinEdit1Change();
+
+  // The filter box.
+  void LoadExcludeList();
+  void Memo6Change();
+  void Button24Click();
+
+  void Timer3Timer();
+
+  // Where Exclude.db is kept (the user's config folder).
+  static QString ExcludeFilePath();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void BuildMenu();
+  QWidget* BuildScanFilePage();
+  QWidget* BuildScanFoldersPage();
+  QWidget* BuildScanTextPage();
+  QWidget* BuildScanUrlsPage();
+  QWidget* BuildSettingsPage();
+  QWidget* BuildFiltersPage();
+  void ConnectHandlers();
+  void ApplyCommandLine();
+  bool IsOwnWidget(QObject* object) const;
+
+  // Runs a handler as the message loop would: an error that escapes it goes to the error box,
+  // or, during start-up, ends start-up.
+  void Guarded(const std::function<void()>& handler);
+
+  QStringList arguments_;
+  bool starting_ = false;
+  std::exception_ptr startupError_;
+};
+
+}  // namespace tessarine

@@ -1,0 +1,91 @@
+#include "ui/uFrmAbout.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tessarine {
+
+namespace {
+
+QLabel* NamedLabel(const char* name, const QString& text, bool bold) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FrmAbout"));
+  setWindowTitle(QStringLiteral("About"));
+  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(464, 298);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 12);
+  auto* band = new QWidget;
+  band->setFixedHeight(53);
+  band->setAutoFillBackground(true);
+  QPalette palette = band->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  band->setPalette(palette);
+  auto* bandLayout = new QHBoxLayout(band);
+  bandLayout->setContentsMargins(42, 0, 0, 0);
+  Image1 = NamedLabel("Image1", QStringLiteral("Orvandel Tessarine"), true);
+  Image1->setFixedSize(154, 31);
+  bandLayout->addWidget(Image1);
+  bandLayout->addStretch();
+  auto line = [] {
+    auto* separator = new QFrame;
+    separator->setFrameShape(QFrame::HLine);
+    return separator;
+  };
+  layout->addWidget(line());
+  layout->addWidget(band);
+  layout->addWidget(line());
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(42, 8, 12, 0);
+  Label1 = NamedLabel("Label1", QStringLiteral("Orvandel Tessarine"), true);
+  QFont titleFont = Label1->font();
+  titleFont.setPixelSize(13);
+  Label1->setFont(titleFont);
+  Label7 = NamedLabel("Label7", QStringLiteral("Version 1.2.0.0 (22 September 2018)"), true);
+  Label2 = NamedLabel("Label2", QStringLiteral("Made by Orvandel"), true);
+  Label3 = NamedLabel("Label3", QStringLiteral("www.orvandel.example"), true);
+  Label4 = NamedLabel("Label4", QStringLiteral("End User License Agreement"), true);
+  for (QLabel* link : {Label3, Label4}) {
+    QFont font = link->font();
+    font.setUnderline(true);
+    link->setFont(font);
+    QPalette linkPalette = link->palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    link->setPalette(linkPalette);
+    link->setCursor(Qt::PointingHandCursor);
+  }
+  imgFacebookLike = NamedLabel("imgFacebookLike", QStringLiteral("f"), true);
+  imgTweet = NamedLabel("imgTweet", QStringLiteral("t"), true);
+  auto* pictures = new QHBoxLayout;
+  for (QLabel* picture : {imgFacebookLike, imgTweet}) {
+    picture->setFixedSize(36, 33);
+    picture->setCursor(Qt::PointingHandCursor);
+    pictures->addWidget(picture);
+  }
+  imgFacebookLike->setAccessibleName(QStringLiteral("Facebook"));
+  imgTweet->setAccessibleName(QStringLiteral("Twitter"));
+  pictures->addStretch();
+  for (QWidget* widget : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label7),
+                          static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                          static_cast<QWidget*>(Label4)}) {
+    body->addWidget(widget);
+  }
+  body->addLayout(pictures);
+  layout->addLayout(body);
+  layout->addStretch();
+}
+
+}  // namespace tessarine
