@@ -142,8 +142,8 @@ QString BoxTextToFileText(QString text) {
 
 }  // namespace
 
-TForm1::TForm1(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), arguments_(arguments) {
+TForm1::TForm1(const QStringList& arguments, QWidget* parent, const QString& dataDir)
+    : QMainWindow(parent), arguments_(arguments), dataDir_(dataDir) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Orvandel Tessarine v1.2"));
   BuildLayout();
@@ -492,7 +492,7 @@ void TForm1::FormCreate() {
     });
     step([&] {
       try {
-        LoadTldLists();
+        LoadTldLists(dataDir_.isEmpty() ? GetAppDir() : dataDir_.toStdString());
       } catch (const TldReadError& error) {
         throw std::runtime_error(error.what());
       }

@@ -27,8 +27,10 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   // Builds the window and runs FormCreate; arguments are the program's command line, the
-  // program's own name first.
-  explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
+  // program's own name first. The data files are read from dataDir (ending in "/"), by default
+  // the program's own directory.
+  explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr,
+                  const QString& dataDir = QString());
   ~TForm1() override;
 
   // Header band.
@@ -144,6 +146,7 @@ class TForm1 : public QMainWindow {
   void Guarded(const std::function<void()>& handler);
 
   QStringList arguments_;
+  QString dataDir_;
   bool starting_ = false;
   std::exception_ptr startupError_;
 };

@@ -1,0 +1,419 @@
+// The main window's start-up, options, command line, drops, filter box and closing, on real
+// widgets with a private config folder per test.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "engine/Exclude.h"
+#include "ui/TSpinEdit.h"
+#include "ui/Unit1.h"
+#include "UiTestSupport.h"
+
+using tessarine::TForm1;
+using tessarine::testing::ModalAnswerer;
+using tessarine::testing::PrivateConfig;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// Drops the paths on a widget of the window as the desktop would: enter, then drop.
+bool Drop(QWidget* target, const QStringList& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return enter.isAccepted() && drop.isAccepted();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<PrivateConfig> config_;
+  QTemporaryDir files_;
+  QString dataDir_;
+
+  std::unique_ptr<TForm1> MakeWindow(const QStringList& extra = {}) {
+    return std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")} + extra, nullptr,
+                                    dataDir_);
+  }
+  QString FilePath(const QString& name, const QByteArray& content = "x") {
+    const QString path = files_.filePath(name);
+    WriteAll(path, content);
+    return path;
+  }
+
+ private slots:
+  void init() {
+    config_ = std::make_unique<PrivateConfig>();
+    dataDir_ = files_.filePath(QStringLiteral("data")) + QLatin1Char('/');
+    QDir().mkpath(dataDir_);
+  }
+  void cleanup() { config_.reset(); }
+
+  void firstRunTakesDefaultsAndWritesNothing() {
+    auto form = MakeWindow();
+    for (QCheckBox* box : {form->CheckBox1, form->CheckBox4, form->CheckBox5, form->CheckBox6,
+                           form->CheckBox7, form->CheckBox8}) {
+      QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
+    }
+    QVERIFY(!form->CheckBox2->isChecked());
+    QVERIFY(!form->CheckBox3->isChecked());
+    QVERIFY(!tessarine::ExcludeEnabled);
+    QCOMPARE(form->SpinEdit1->text(), QStringLiteral("50"));
+    QCOMPARE(form->PageControl1->currentIndex(), 0);
+    QCOMPARE(form->Edit3->text(), QStringLiteral("*.*"));
+    QVERIFY(form->Timer3->isActive());
+    QVERIFY(!QFile::exists(tessarine::SettingsFilePath()));
+    QVERIFY(!QFile::exists(TForm1::ExcludeFilePath()));
+  }
+
+  void storedOptionsAreLoaded_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariant>("afterStart");
+    QTest::newRow("non-zero reads as true") << "RecursiveScanFolders" << QVariant(7)
+                                            << "CheckBox1" << "1" << QVariant(7);
+    QTest::newRow("unticked box is written back") << "SkipHiddenFiles" << QVariant(0)
+                                                  << "CheckBox8" << "0" << QVariant(0);
+    QTest::newRow("send-to on") << "SendTo" << QVariant(1) << "CheckBox2" << "1" << QVariant(1);
+    QTest::newRow("filter on") << "ExcludeEmails" << QVariant(1) << "CheckBox3" << "1"
+                               << QVariant(1);
+    QTest::newRow("size below range") << "MBsValue" << QVariant(0) << "SpinEdit1" << "1"
+                                      << QVariant(1);
+    QTest::newRow("size above range") << "MBsValue" << QVariant(250000) << "SpinEdit1"
+                                      << "100000" << QVariant(100000);
+    QTest::newRow("size in range") << "MBsValue" << QVariant(75) << "SpinEdit1" << "75"
+                                   << QVariant(75);
+  }
+  void storedOptionsAreLoaded() {
+    QFETCH(QString, name);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, control);
+    QFETCH(QString, shown);
+    QFETCH(QVariant, afterStart);
+    config_->Store(name, stored);
+    auto form = MakeWindow();
+    if (auto* box = form->findChild<QCheckBox*>(control)) {
+      QCOMPARE(box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), shown);
+    } else {
+      QCOMPARE(form->SpinEdit1->text(), shown);
+    }
+    QCOMPARE(config_->Stored(name).toInt(), afterStart.toInt());
+    if (name == QLatin1String("ExcludeEmails")) QVERIFY(tessarine::ExcludeEnabled);
+  }
+
+  void valueOfWrongTypeEndsStartUpInTheErrorBox() {
+    config_->Store(QStringLiteral("SkipSystemFiles"), QStringLiteral("yes please"));
+    config_->Store(QStringLiteral("MBsValue"), 7);
+    const QString file = FilePath(QStringLiteral("given.txt"));
+    ModalAnswerer answer;
+    auto form = MakeWindow({file});
+    QVERIFY(answer.answered());
+    QVERIFY2(answer.text().contains(QStringLiteral("SkipSystemFiles")), qPrintable(answer.text()));
+    QCOMPARE(answer.title(), QStringLiteral("Tessarine"));
+    QCOMPARE(answer.icon(), QMessageBox::Critical);
+    // The steps after the failing one did not run.
+    QCOMPARE(form->SpinEdit1->text(), QStringLiteral("50"));
+    QVERIFY(form->Edit1->text().isEmpty());
+    QVERIFY(!form->Timer3->isActive());
+    // The window still works: an option change is written.
+    form->CheckBox1->setChecked(false);
+    QCOMPARE(config_->Stored(QStringLiteral("RecursiveScanFolders")).toInt(), 0);
+  }
+
+  void unreadableListFileEndsStartUpInTheErrorBox() {
+    // A FIFO exists but is never read, so it stands for a list file that cannot be read.
+    const QString list = dataDir_ + QStringLiteral("GTLD.db");
+    QCOMPARE(::mkfifo(list.toLocal8Bit().constData(), 0600), 0);
+    WriteAll(TForm1::ExcludeFilePath(), "entry");
+    ModalAnswerer answer;
+    auto form = MakeWindow({FilePath(QStringLiteral("given.txt"))});
+    QVERIFY(answer.answered());
+    QVERIFY2(answer.text().contains(QStringLiteral("GTLD.db")), qPrintable(answer.text()));
+    QVERIFY(form->Memo6->toPlainText().isEmpty());
+    QVERIFY(form->Edit1->text().isEmpty());
+    QVERIFY(!form->Timer3->isActive());
+    QFile::remove(list);
+  }
+
+  void windowPlacementIsRestored_data() {
+    QTest::addColumn<QVariant>("maximized");
+    QTest::addColumn<QVariant>("width");
+    QTest::addColumn<QVariant>("height");
+    QTest::addColumn<bool>("expectMaximized");
+    QTest::addColumn<int>("expectWidth");
+    QTest::addColumn<int>("expectHeight");
+    QTest::newRow("maximized ignores the width") << QVariant(1) << QVariant(500) << QVariant()
+                                                 << true << -1 << -1;
+    QTest::newRow("stored size") << QVariant(0) << QVariant(1000) << QVariant(700) << false
+                                 << 1000 << 700;
+    QTest::newRow("no values keeps the layout size")
+        << QVariant() << QVariant() << QVariant() << false << -1 << -1;
+  }
+  void windowPlacementIsRestored() {
+    QFETCH(QVariant, maximized);
+    QFETCH(QVariant, width);
+    QFETCH(QVariant, height);
+    QFETCH(bool, expectMaximized);
+    QFETCH(int, expectWidth);
+    QFETCH(int, expectHeight);
+    if (maximized.isValid()) config_->Store(QStringLiteral("Form1_Max"), maximized);
+    if (width.isValid()) config_->Store(QStringLiteral("Form1_X"), width);
+    if (height.isValid()) config_->Store(QStringLiteral("Form1_Y"), height);
+    auto form = MakeWindow();
+    QCOMPARE(form->isMaximized(), expectMaximized);
+    if (expectWidth > 0) {
+      QCOMPARE(form->frameGeometry().width(), expectWidth);
+      QCOMPARE(form->frameGeometry().height(), expectHeight);
+    } else if (!expectMaximized) {
+      QCOMPARE(form->width(), 833);
+    }
+  }
+
+  void closingStoresTheSizeAndSetsTheClosingFlag() {
+    auto form = MakeWindow();
+    form->show();
+    form->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->close());
+    QVERIFY(tessarine::ClosingFlag);
+    QCOMPARE(config_->Stored(QStringLiteral("Form1_X")).toInt(), form->frameGeometry().width());
+    QCOMPARE(config_->Stored(QStringLiteral("Form1_Y")).toInt(), form->frameGeometry().height());
+    QCOMPARE(config_->Stored(QStringLiteral("Form1_Max")).toInt(), 0);
+  }
+
+  void escapeInAnyControlClosesTheWindow_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("text input") << "Memo4";
+    QTest::newRow("path field") << "Edit1";
+    QTest::newRow("filter box") << "Memo6";
+  }
+  void escapeInAnyControlClosesTheWindow() {
+    QFETCH(QString, control);
+    auto form = MakeWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QWidget* widget = form->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(config_->Stored(QStringLiteral("Form1_X")).isValid());
+  }
+
+  void exitMenuCloses() {
+    auto form = MakeWindow();
+    form->show();
+    form->Exit1->trigger();
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(tessarine::ClosingFlag);
+  }
+
+  void commandLineFillsTheRightField_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("edit1");
+    QTest::addColumn<QString>("edit2");
+    const QString file = files_.filePath(QStringLiteral("with blanks/a file.txt"));
+    const QString folder = files_.filePath(QStringLiteral("with blanks"));
+    WriteAll(file, "x");
+    QTest::newRow("file") << file << 0 << file << QString();
+    QTest::newRow("folder") << folder << 1 << QString() << folder;
+    QTest::newRow("quoted path with blanks") << (QLatin1Char('"') + file + QLatin1Char('"')) << 0
+                                             << file << QString();
+    QTest::newRow("missing path") << files_.filePath(QStringLiteral("nothing.txt")) << 0
+                                  << QString() << QString();
+  }
+  void commandLineFillsTheRightField() {
+    QFETCH(QString, argument);
+    QFETCH(int, page);
+    QFETCH(QString, edit1);
+    QFETCH(QString, edit2);
+    auto form = MakeWindow({argument, QStringLiteral("ignored-second-argument")});
+    QCOMPARE(form->PageControl1->currentIndex(), page);
+    QCOMPARE(form->Edit1->text(), edit1);
+    QCOMPARE(form->Edit2->text(), edit2);
+  }
+
+  void dropsFillThePathOfTheActivePage() {
+    const QString a = FilePath(QStringLiteral("drops/a.txt"));
+    const QString b = FilePath(QStringLiteral("drops/b.txt"));
+    const QString c = FilePath(QStringLiteral("drops/c.txt"));
+    const QString folder = files_.filePath(QStringLiteral("drops"));
+    const QString missing = files_.filePath(QStringLiteral("drops/missing.txt"));
+    auto form = MakeWindow();
+    form->show();
+
+    struct Case {
+      int page;
+      QStringList items;
+      QString edit1, edit2, edit4;
+    };
+    const Case cases[] = {
+        {0, {a, b, c}, c, {}, {}},                 // several items: the last one stays
+        {0, {a, missing, folder}, a, {}, {}},      // items that do not apply are ignored
+        {1, {b}, {}, folder + QLatin1Char('/'), {}},  // a file gives its folder
+        {1, {folder}, {}, folder, {}},
+        {3, {c}, {}, {}, c},
+        {3, {folder}, {}, {}, {}},                 // a folder where it does not belong
+        {2, {a}, {}, {}, {}},
+        {4, {a, folder}, {}, {}, {}},
+        {5, {a, folder}, {}, {}, {}},
+    };
+    for (const Case& item : cases) {
+      form->Edit1->clear();
+      form->Edit2->clear();
+      form->Edit4->clear();
+      form->PageControl1->setCurrentIndex(item.page);
+      QWidget* target = form->PageControl1->currentWidget();
+      QVERIFY2(Drop(target, item.items), "every drop is taken and released");
+      const QString where = QStringLiteral("page %1").arg(item.page);
+      QVERIFY2(form->Edit1->text() == item.edit1, qPrintable(where));
+      QVERIFY2(form->Edit2->text() == item.edit2, qPrintable(where));
+      QVERIFY2(form->Edit4->text() == item.edit4, qPrintable(where));
+    }
+    // A drop on a text box goes to the window, not into the box.
+    form->PageControl1->setCurrentIndex(2);
+    QVERIFY(Drop(form->Memo4, {a}));
+    QVERIFY(form->Memo4->toPlainText().isEmpty());
+  }
+
+  void filterFileIsNormalisedAtStartUp() {
+    WriteAll(TForm1::ExcludeFilePath(), "\r\n  \r\nzeta\r\nAlpha\r\nalpha\r\nbeta  \r\n");
+    auto form = MakeWindow();
+    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Alpha\nbeta  \nzeta"));
+    QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("Alpha\r\nbeta  \r\nzeta"));
+    const std::vector<std::string> expected{"Alpha", "beta  ", "zeta"};
+    QVERIFY(tessarine::ExcludeList()->entries() == expected);
+  }
+
+  void filterBoxWritesTheFileOnlyWhenItChanges() {
+    auto form = MakeWindow();
+    QVERIFY(!QFile::exists(TForm1::ExcludeFilePath()));
+    form->Memo6->setPlainText(QStringLiteral("b*\nA*"));
+    QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("b*\r\nA*"));
+    const std::vector<std::string> expected{"A*", "b*"};
+    QVERIFY(tessarine::ExcludeList()->entries() == expected);
+  }
+
+  void addAppendsNewEntriesOnly() {
+    auto form = MakeWindow();
+    form->Edit5->setText(QStringLiteral("Spam"));
+    QTest::mouseClick(form->Button24, Qt::LeftButton);
+    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Spam\n"));
+    form->Edit5->setText(QStringLiteral("*@example.com"));
+    QTest::mouseClick(form->Button24, Qt::LeftButton);
+    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Spam\n*@example.com\n"));
+    // The same entry in other letter case changes nothing.
+    form->Edit5->setText(QStringLiteral("SPAM"));
+    QTest::mouseClick(form->Button24, Qt::LeftButton);
+    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Spam\n*@example.com\n"));
+    QCOMPARE(form->Edit5->text(), QStringLiteral("SPAM"));
+    // After a last line with text, the entry starts a new line.
+    form->Memo6->setPlainText(QStringLiteral("one"));
+    form->Edit5->setText(QStringLiteral("two"));
+    QTest::mouseClick(form->Button24, Qt::LeftButton);
+    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("one\ntwo"));
+    // An empty entry adds an empty line and leaves the list as it was.
+    form->Edit5->clear();
+    QTest::mouseClick(form->Button24, Qt::LeftButton);
+    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("one\ntwo\n"));
+    QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("one\r\ntwo\r\n"));
+    QCOMPARE(tessarine::ExcludeList()->entries().size(), size_t(2));
+  }
+
+  void filterSwitchSetsTheEngineAndIsStored() {
+    auto form = MakeWindow();
+    QTest::mouseClick(form->CheckBox3, Qt::LeftButton);
+    QVERIFY(tessarine::ExcludeEnabled);
+    QCOMPARE(config_->Stored(QStringLiteral("ExcludeEmails")).toInt(), 1);
+    QTest::mouseClick(form->CheckBox3, Qt::LeftButton);
+    QVERIFY(!tessarine::ExcludeEnabled);
+    QCOMPARE(config_->Stored(QStringLiteral("ExcludeEmails")).toInt(), 0);
+  }
+
+  void sizeLimitTypingAndClamping() {
+    auto form = MakeWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->PageControl1->setCurrentIndex(4);
+    tessarine::TSpinEdit* spin = form->SpinEdit1;
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 1);
+    QTest::keyClicks(spin, QStringLiteral("0"));
+    QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 0);
+    form->CheckBox6->setFocus();
+    QTRY_COMPARE(spin->text(), QStringLiteral("1"));
+    QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 1);
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("123456"));
+    QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 123456);
+    form->CheckBox6->setFocus();
+    QTRY_COMPARE(spin->text(), QStringLiteral("100000"));
+    QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 100000);
+    spin->stepBy(1);
+    QCOMPARE(spin->text(), QStringLiteral("100000"));
+    spin->stepBy(-2);
+    QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 99998);
+    // Letters cannot be typed; an emptied box stays empty and counts as 1.
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QTest::keyClicks(spin, QStringLiteral("ab"));
+    QCOMPARE(spin->text(), QString());
+    form->CheckBox6->setFocus();
+    QTRY_VERIFY(!spin->hasFocus());
+    QCOMPARE(spin->text(), QString());
+    QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 1);
+  }
+
+  void everyInputHasALabelOrAnAccessibleName() {
+    auto form = MakeWindow();
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+      const bool input = qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+      if (!input || qobject_cast<QAbstractSpinBox*>(widget->parentWidget())) continue;
+      bool labelled = !widget->accessibleName().isEmpty();
+      for (QLabel* label : form->findChildren<QLabel*>()) labelled |= label->buddy() == widget;
+      QVERIFY2(labelled, qPrintable(widget->objectName()));
+    }
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

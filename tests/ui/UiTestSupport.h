@@ -1,0 +1,100 @@
+// Shared pieces of the window tests: a private config folder per test, the settings file that
+// stands for the registry key, and answering message boxes as a user would.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "engine/Exclude.h"
+#include "engine/Runtime.h"
+#include "settings/uSaveReg.h"
+
+namespace tessarine::testing {
+
+// Points XDG_CONFIG_HOME at a fresh folder for as long as it lives, and resets the process-wide
+// state that one window test could leave for the next.
+class PrivateConfig {
+ public:
+  PrivateConfig() {
+    qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    StopFlag = false;
+    ClosingFlag = false;
+    ExcludeEnabled = false;
+    ReplaceExcludeList(nullptr);
+  }
+  ~PrivateConfig() { ClosingFlag = false; }
+  QString path() const { return dir_.path(); }
+
+  // Writes a raw value into the settings file, as another program or an older version might.
+  void Store(const QString& name, const QVariant& value) const {
+    QSettings store(SettingsFilePath(), QSettings::IniFormat);
+    store.setValue(QStringLiteral("Software/Orvandel/Tessarine/") + name, value);
+    store.sync();
+  }
+  QVariant Stored(const QString& name) const {
+    QSettings store(SettingsFilePath(), QSettings::IniFormat);
+    return store.value(QStringLiteral("Software/Orvandel/Tessarine/") + name);
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Arranges for the next modal window to be answered: its text is recorded and the button with
+// the given text (or the default one) is pressed. Polls until the window appears, so it works
+// whether the window shows now or after some event processing.
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(QString buttonText = QString()) : button_(std::move(buttonText)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  bool answered() const { return answered_; }
+  QString text() const { return text_; }
+  QString title() const { return title_; }
+  QMessageBox::Icon icon() const { return icon_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      text_ = box->text();
+      icon_ = box->icon();
+    }
+    title_ = modal->windowTitle();
+    QPushButton* target = nullptr;
+    for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+      if (button_.isEmpty() ? button->isDefault() : button->text().remove('&') == button_) {
+        target = button;
+      }
+    }
+    if (!target) target = modal->findChild<QPushButton*>();
+    timer_.stop();
+    answered_ = true;
+    if (target) {
+      QTest::mouseClick(target, Qt::LeftButton);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+  }
+
+  QString button_;
+  QTimer timer_;
+  bool answered_ = false;
+  QString text_;
+  QString title_;
+  QMessageBox::Icon icon_ = QMessageBox::NoIcon;
+};
+
+}  // namespace tessarine::testing
