@@ -32,6 +32,7 @@
 #include "engine/Validation.h"
 #include "settings/uSaveReg.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ResultPane.h"
 #include "ui/TSpinEdit.h"
 #include "ui/WindowPlacement.h"
 
@@ -151,7 +152,16 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent, const QString& dat
   Timer3 = Named(new QTimer(this), "Timer3");
   Timer3->setSingleShot(true);
   Timer3->setInterval(1000);
+  panes_[0] = std::make_unique<ResultPane>(Memo1, Button11, Button7, Button9, Button10,
+                                           &SaveDialog1);
+  panes_[1] = std::make_unique<ResultPane>(Memo2, Button15, Button12, Button13, Button14,
+                                           &SaveDialog1);
+  panes_[2] = std::make_unique<ResultPane>(Memo3, Button19, Button16, Button17, Button18,
+                                           &SaveDialog1);
+  panes_[3] = std::make_unique<ResultPane>(Memo5, Button23, Button20, Button21, Button22,
+                                           &SaveDialog1);
   ConnectHandlers();
+  ConnectScanHandlers();
   resize(833, 607 + menuBar()->sizeHint().height());
   FormCreate();
 }
@@ -614,6 +624,15 @@ void TForm1::FormKeyPress(QChar key) {
 }
 
 void TForm1::Exit1Click() { close(); }
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The page active when the window first appears shows its pane as a switch to it would.
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    PageShown(PageControl1->currentIndex());
+  }
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   bool allowed = true;

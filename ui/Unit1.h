@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QAction;
+class QFileDialog;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,7 @@ class QTimer;
 
 namespace tessarine {
 
+class ResultPane;
 class TSpinEdit;
 
 class TForm1 : public QMainWindow {
@@ -93,6 +96,15 @@ class TForm1 : public QMainWindow {
   // The one-shot timer of the automatic update check; enabled last at start-up.
   QTimer* Timer3 = nullptr;
 
+  // The one save dialog of the four Export commands; made on first use, kept for the run.
+  QFileDialog* SaveDialog1 = nullptr;
+
+  // The result panes of Scan File, Scan Folders, Scan Text and Scan URLs.
+  ResultPane& Pane1() const { return *panes_[0]; }
+  ResultPane& Pane2() const { return *panes_[1]; }
+  ResultPane& Pane3() const { return *panes_[2]; }
+  ResultPane& Pane5() const { return *panes_[3]; }
+
   // Start-up, in its order; an error of a step ends it there and reaches the error box.
   void FormCreate();
   bool FormCloseQuery();
@@ -121,11 +133,25 @@ class TForm1 : public QMainWindow {
 
   void Timer3Timer();
 
+  // Scan File and Scan Text.
+  void Button1Click();
+  void Button2Click();
+  void Button26Click();
+  void Button6Click();
+  void Button27Click();
+
+  // The pages' show handlers.
+  void TabSheet1Show();
+  void TabSheet3Show();
+  void TabSheet2Show();
+  void TabSheet4Show();
+
   // Where Exclude.db is kept (the user's config folder).
   static QString ExcludeFilePath();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -139,6 +165,9 @@ class TForm1 : public QMainWindow {
   QWidget* BuildFiltersPage();
   void ConnectHandlers();
   void ApplyCommandLine();
+  void ConnectScanHandlers();
+  void ShowFinishMessage(const ResultPane& pane);
+  void PageShown(int index);
   bool IsOwnWidget(QObject* object) const;
 
   // Runs a handler as the message loop would: an error that escapes it goes to the error box,
@@ -147,6 +176,8 @@ class TForm1 : public QMainWindow {
 
   QStringList arguments_;
   QString dataDir_;
+  std::unique_ptr<ResultPane> panes_[4];
+  bool shownOnce_ = false;
   bool starting_ = false;
   std::exception_ptr startupError_;
 };

@@ -1,0 +1,391 @@
+// Scan File and Scan Text through the real window, and the result panes' commands: what the
+// box holds, what an export writes byte for byte, what reaches the clipboard, and the buttons.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QtTest>
+#include <memory>
+
+#include "ui/ResultPane.h"
+#include "ui/UiPump.h"
+#include "ui/Unit1.h"
+#include "UiTestSupport.h"
+
+using tessarine::ResultPane;
+using tessarine::TForm1;
+using tessarine::testing::ModalAnswerer;
+using tessarine::testing::PrivateConfig;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian) {
+  QByteArray out;
+  for (QChar c : text) {
+    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode());
+    out += bigEndian ? QByteArray{1, hi} + QByteArray{1, lo} : QByteArray{1, lo} + QByteArray{1, hi};
+  }
+  return out;
+}
+
+// Answers the next file dialog by typing the name into it and pressing its accept button.
+class FileDialogAnswerer {
+ public:
+  explicit FileDialogAnswerer(QString path) : path_(std::move(path)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer_.stop();
+      title_ = dialog->windowTitle();
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (name) {
+        name->setText(path_);
+      } else {
+        dialog->selectFile(path_);
+      }
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      QPushButton* accept = buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
+                                                          ? QDialogButtonBox::Save
+                                                          : QDialogButtonBox::Open)
+                                    : nullptr;
+      if (accept) {
+        QTest::mouseClick(accept, Qt::LeftButton);
+      } else {
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+      if (dialog->isVisible()) dialog->reject();  // never leave a test hanging
+    });
+    timer_.start();
+  }
+  QString title() const { return title_; }
+
+ private:
+  QString path_;
+  QString title_;
+  QTimer timer_;
+};
+
+}  // namespace
+
+class ScanPagesTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<PrivateConfig> config_;
+  std::unique_ptr<QTemporaryDir> files_;
+  std::unique_ptr<TForm1> form_;
+
+  QString FilePath(const QString& name, const QByteArray& content) {
+    const QString path = files_->filePath(name);
+    WriteAll(path, content);
+    return path;
+  }
+  QStringList Lines(QPlainTextEdit* box) {
+    form_->Pane1().Flush();
+    form_->Pane3().Flush();
+    QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  // Runs Scan File on the path and answers the finish message; returns its text.
+  QString ScanFile(const QString& path) {
+    form_->Edit1->setText(path);
+    ModalAnswerer answer;
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    return answer.answered() ? answer.text() : QString();
+  }
+
+ private slots:
+  void initTestCase() { tessarine::InstallUiPump(); }
+
+  void init() {
+    config_ = std::make_unique<PrivateConfig>();
+    files_ = std::make_unique<QTemporaryDir>();
+    const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
+    WriteAll(data + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n");
+    WriteAll(data + QStringLiteral("CTLD.db"), "(?i)de\n");
+    form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() {
+    form_.reset();
+    files_.reset();
+    config_.reset();
+  }
+
+  void fileScanDecodesEachEncoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const QString text = QStringLiteral("Ann <ann@example.com>\r\nbob@example.org; ANN@EXAMPLE.COM\n");
+    const QStringList both{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.org")};
+    QTest::newRow("UTF-8 without signature") << text.toUtf8() << both;
+    QTest::newRow("UTF-8 with signature") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << both;
+    QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + Utf16(text, false) << both;
+    QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + Utf16(text, true) << both;
+    QTest::newRow("UTF-16 LE without signature ends at its first zero byte")
+        << Utf16(text, false) << QStringList();
+    QTest::newRow("UTF-8 signature with an ill-formed byte gives nothing")
+        << QByteArray("\xEF\xBB\xBF") + text.toUtf8() + "\xFF" << QStringList();
+    QTest::newRow("zero byte ends the text")
+        << QByteArray("ann@example.com ") + QByteArray(1, '\0') + "bob@example.org"
+        << QStringList{QStringLiteral("ann@example.com")};
+    QTest::newRow("lone CR, LF and CR LF")
+        << QByteArray("a@example.com\rb@example.com\nc@example.com\r\nd@example.de")
+        << QStringList{QStringLiteral("a@example.com"), QStringLiteral("b@example.com"),
+                       QStringLiteral("c@example.com"), QStringLiteral("d@example.de")};
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("only a signature") << QByteArray("\xFF\xFE") << QStringList();
+  }
+  void fileScanDecodesEachEncoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const QString path = FilePath(QStringLiteral("input.txt"), bytes);
+    const QString message = ScanFile(QStringLiteral("  ") + path + QStringLiteral(" \t"));
+    QCOMPARE(Lines(form_->Memo1), expected);
+    QCOMPARE(message,
+             QStringLiteral("Scan finished. %1 email(s) were found.").arg(expected.size()));
+    QCOMPARE(form_->Pane1().Text(),
+             expected.isEmpty() ? QString() : expected.join(QStringLiteral("\r\n")) + "\r\n");
+    const bool any = !expected.isEmpty();
+    for (QPushButton* button : {form_->Button11, form_->Button7, form_->Button9, form_->Button10}) {
+      QCOMPARE(button->isEnabled(), any);
+    }
+    QVERIFY(form_->Button2->isEnabled());
+    QVERIFY(!form_->Button26->isEnabled());
+    QCOMPARE(form_->ProgressBar3->maximum(), 100);
+  }
+
+  void missingFileOrFolderWarnsAndKeepsTheResults_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/file.txt");
+    QTest::newRow("folder") << QStringLiteral("/tmp");
+    QTest::newRow("empty") << QString();
+  }
+  void missingFileOrFolderWarnsAndKeepsTheResults() {
+    QFETCH(QString, path);
+    ScanFile(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
+    QCOMPARE(Lines(form_->Memo1).size(), 1);
+    form_->Edit1->setText(path);
+    ModalAnswerer answer;
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.text(), QStringLiteral("File does not exist!"));
+    QCOMPARE(answer.title(), QStringLiteral("Tessarine"));
+    QCOMPARE(answer.icon(), QMessageBox::Warning);
+    QCOMPARE(Lines(form_->Memo1).size(), 1);
+    QVERIFY(form_->Button2->isEnabled());
+  }
+
+  void finishMessageCanBeSwitchedOff() {
+    form_->CheckBox5->setChecked(false);
+    form_->Edit1->setText(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
+    ModalAnswerer answer;
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QVERIFY(!answer.answered());  // a message box would have been shown inside the click
+    QCOMPARE(Lines(form_->Memo1).size(), 1);
+  }
+
+  void scanningTwiceListsEachAddressOnce() {
+    const QString path = FilePath(QStringLiteral("twice.txt"), "x@example.com y@example.com");
+    ScanFile(path);
+    ScanFile(path);
+    QCOMPARE(Lines(form_->Memo1),
+             (QStringList{QStringLiteral("x@example.com"), QStringLiteral("y@example.com")}));
+  }
+
+  void stopKeepsWhatWasFound() {
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i) text += "user" + QByteArray::number(i) + "@example.com\n";
+    const QString path = FilePath(QStringLiteral("big.txt"), text);
+    // Pressed as soon as the running scan lets the window handle events.
+    QTimer::singleShot(0, form_->Button26, [this] {
+      QVERIFY(form_->Button26->isEnabled());
+      QVERIFY(!form_->Button2->isEnabled());
+      QCOMPARE(form_->ProgressBar3->maximum(), 0);
+      QTest::mouseClick(form_->Button26, Qt::LeftButton);
+    });
+    const QString message = ScanFile(path);
+    const int found = Lines(form_->Memo1).size();
+    QVERIFY(found < 200000);
+    QCOMPARE(message, QStringLiteral("Scan finished. %1 email(s) were found.").arg(found));
+    QVERIFY(form_->Button2->isEnabled());
+    QVERIFY(!form_->Button26->isEnabled());
+  }
+
+  void scanOnAnotherTabRunsNestedToItsEnd() {
+    form_->CheckBox5->setChecked(false);
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i) text += "file" + QByteArray::number(i) + "@example.com\n";
+    form_->Memo4->setPlainText(QStringLiteral("text1@example.org and text2@example.org"));
+    bool innerDone = false;
+    int outerLinesWhenInnerEnded = -1;
+    QTimer::singleShot(0, form_->Button6, [&] {
+      form_->PageControl1->setCurrentIndex(2);
+      QTest::mouseClick(form_->Button6, Qt::LeftButton);
+      innerDone = true;
+      outerLinesWhenInnerEnded = form_->Pane1().LineCount();
+    });
+    form_->Edit1->setText(FilePath(QStringLiteral("outer.txt"), text));
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QVERIFY(innerDone);
+    QVERIFY(outerLinesWhenInnerEnded < 100000);  // the outer scan was still running
+    QCOMPARE(Lines(form_->Memo3),
+             (QStringList{QStringLiteral("text1@example.org"), QStringLiteral("text2@example.org")}));
+    QCOMPARE(Lines(form_->Memo1).size(), 100000);
+    QVERIFY(form_->Button2->isEnabled());
+    QVERIFY(form_->Button6->isEnabled());
+  }
+
+  void textScanFindsAndIgnoresBlankInput() {
+    form_->Memo4->setPlainText(QStringLiteral("Mail A@Example.com, a@example.com or b@example.de."));
+    {
+      ModalAnswerer answer;
+      QTest::mouseClick(form_->Button6, Qt::LeftButton);
+      QCOMPARE(answer.text(), QStringLiteral("Scan finished. 2 email(s) were found."));
+    }
+    QCOMPARE(Lines(form_->Memo3),
+             (QStringList{QStringLiteral("A@Example.com"), QStringLiteral("b@example.de")}));
+    form_->Memo4->setPlainText(QStringLiteral("  \n\t \n"));
+    ModalAnswerer none;
+    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QVERIFY(!none.answered());
+    QCOMPARE(Lines(form_->Memo3).size(), 2);
+  }
+
+  void exportWritesExactlyTheBoxOrTheSelection() {
+    ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com second@example.com"));
+    const QString out = files_->filePath(QStringLiteral("out.txt"));
+    QString title;
+    auto exportTo = [&](const QString& path) -> QByteArray {
+      FileDialogAnswerer answer(path);
+      QTest::mouseClick(form_->Button7, Qt::LeftButton);
+      title = answer.title();
+      return ReadAll(path);
+    };
+    // Nothing selected: the text as the box holds it.
+    QCOMPARE(exportTo(out), QByteArray("first@example.com\r\nsecond@example.com\r\n"));
+    QCOMPARE(title, QStringLiteral("Export Emails to File"));
+    // Everything selected: the text and one more line break.
+    QTest::mouseClick(form_->Button11, Qt::LeftButton);
+    QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
+    QCOMPARE(exportTo(out), QByteArray("first@example.com\r\nsecond@example.com\r\n\r\n"));
+    // A few characters: exactly those and a line break; a name without extension gets ".txt".
+    QTextCursor cursor(form_->Memo1->document());
+    cursor.setPosition(1);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    form_->Memo1->setTextCursor(cursor);
+    exportTo(files_->filePath(QStringLiteral("part")));
+    QCOMPARE(ReadAll(files_->filePath(QStringLiteral("part.txt"))), QByteArray("irs\r\n"));
+  }
+
+  void exportThatCannotBeWrittenIsReported() {
+    ScanFile(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
+    const QString target = files_->filePath(QStringLiteral("no-such-folder/out.txt"));
+    FileDialogAnswerer dialog(target);
+    ModalAnswerer warning;
+    QTest::mouseClick(form_->Button7, Qt::LeftButton);
+    QTRY_VERIFY(warning.answered());
+    QVERIFY2(warning.text().contains(target), qPrintable(warning.text()));
+    QCOMPARE(warning.icon(), QMessageBox::Warning);
+  }
+
+  void clipboardTakesTheSelectionOrTheWholeText() {
+    ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com second@example.com"));
+    QTest::mouseClick(form_->Button9, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("first@example.com\r\nsecond@example.com\r\n"));
+    QTextCursor cursor(form_->Memo1->document());
+    cursor.setPosition(6);
+    cursor.setPosition(23, QTextCursor::KeepAnchor);
+    form_->Memo1->setTextCursor(cursor);
+    QTest::mouseClick(form_->Button9, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("example.com\r\nsecon"));
+  }
+
+  void selectAllTogglesAndClearResets() {
+    ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com second@example.com"));
+    QTest::mouseClick(form_->Button11, Qt::LeftButton);
+    QCOMPARE(form_->Pane1().SelectedText(), form_->Pane1().Text());
+    QTest::mouseClick(form_->Button11, Qt::LeftButton);
+    QCOMPARE(form_->Button11->text(), QStringLiteral("Select All"));
+    QVERIFY(form_->Pane1().SelectedText().isEmpty());
+    // The caption follows the selection, not itself.
+    QTest::mouseClick(form_->Button11, Qt::LeftButton);
+    QTextCursor cursor(form_->Memo1->document());
+    cursor.setPosition(2);
+    form_->Memo1->setTextCursor(cursor);
+    QTest::mouseClick(form_->Button11, Qt::LeftButton);
+    QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
+    QTest::mouseClick(form_->Button10, Qt::LeftButton);
+    QVERIFY(form_->Memo1->toPlainText().isEmpty());
+    QCOMPARE(form_->Button11->text(), QStringLiteral("Select All"));
+    for (QPushButton* button : {form_->Button11, form_->Button7, form_->Button9, form_->Button10}) {
+      QVERIFY(!button->isEnabled());
+    }
+    // A cleared box forgets its addresses: the same ones are found again.
+    ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com"));
+    QCOMPARE(Lines(form_->Memo1).size(), 1);
+  }
+
+  void showingATabBringsItsPaneInStep() {
+    ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com second@example.com"));
+    QTest::mouseClick(form_->Button11, Qt::LeftButton);
+    form_->PageControl1->setCurrentIndex(2);
+    // An empty box: its buttons are disabled and its caption stays.
+    for (QPushButton* button : {form_->Button19, form_->Button16, form_->Button17, form_->Button18}) {
+      QVERIFY(!button->isEnabled());
+    }
+    form_->Button11->setText(QStringLiteral("Select All"));
+    form_->PageControl1->setCurrentIndex(0);
+    QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
+    // Scan Folders shown while no folder scan runs: its Stop is disabled.
+    form_->Button5->setEnabled(true);
+    form_->PageControl1->setCurrentIndex(1);
+    QVERIFY(!form_->Button5->isEnabled());
+  }
+
+  void closingDuringAScanEndsIt() {
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i) text += "late" + QByteArray::number(i) + "@example.com\n";
+    QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+    form_->Edit1->setText(FilePath(QStringLiteral("big.txt"), text));
+    ModalAnswerer answer;
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QVERIFY(tessarine::ClosingFlag);
+    QVERIFY(!answer.answered());  // no finish message for a closed window
+    QVERIFY(form_->Pane1().LineCount() < 200000);
+  }
+
+  void pickerFillsThePath() {
+    const QString path = FilePath(QStringLiteral("picked.txt"), "x");
+    FileDialogAnswerer answer(path);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(answer.title(), QStringLiteral("Select File to Scan"));
+    QCOMPARE(form_->Edit1->text(), path);
+    QVERIFY(form_->Memo1->toPlainText().isEmpty());  // picking does not scan
+  }
+};
+
+QTEST_MAIN(ScanPagesTest)
+#include "ScanPagesTest.moc"

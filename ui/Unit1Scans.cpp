@@ -1,0 +1,144 @@
+// TForm1: the Scan File and Scan Text commands, and the result panes' handlers of every page.
+#include <QFile>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "engine/Runtime.h"
+#include "engine/TextFile.h"
+#include "scan/ScanFile.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ResultPane.h"
+#include "ui/Unit1.h"
+#include "ui/UiText.h"
+
+namespace tessarine {
+
+void TForm1::ConnectScanHandlers() {
+  auto on = [this](QPushButton* button, void (TForm1::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+      Guarded([&] { (this->*handler)(); });
+    });
+  };
+  on(Button1, &TForm1::Button1Click);
+  on(Button2, &TForm1::Button2Click);
+  on(Button26, &TForm1::Button26Click);
+  on(Button6, &TForm1::Button6Click);
+  on(Button27, &TForm1::Button27Click);
+
+  struct PaneButtons {
+    ResultPane* pane;
+    QPushButton *selectAll, *exportButton, *clipboard, *clear;
+  };
+  const PaneButtons panes[] = {{&Pane1(), Button11, Button7, Button9, Button10},
+                               {&Pane2(), Button15, Button12, Button13, Button14},
+                               {&Pane3(), Button19, Button16, Button17, Button18},
+                               {&Pane5(), Button23, Button20, Button21, Button22}};
+  for (const auto& p : panes) {
+    ResultPane* pane = p.pane;
+    connect(p.selectAll, &QPushButton::clicked, this,
+            [this, pane] { Guarded([&] { pane->SelectAllClick(); }); });
+    connect(p.exportButton, &QPushButton::clicked, this,
+            [this, pane] { Guarded([&] { pane->ExportClick(this); }); });
+    connect(p.clipboard, &QPushButton::clicked, this,
+            [this, pane] { Guarded([&] { pane->ClipboardClick(); }); });
+    connect(p.clear, &QPushButton::clicked, this,
+            [this, pane] { Guarded([&] { pane->ClearClick(); }); });
+  }
+  connect(PageControl1, &QTabWidget::currentChanged, this,
+          [this](int index) { Guarded([&] { PageShown(index); }); });
+}
+
+void TForm1::PageShown(int index) {
+  switch (index) {
+    case 0:
+      TabSheet1Show();
+      break;
+    case 1:
+      TabSheet3Show();
+      break;
+    case 2:
+      TabSheet2Show();
+      break;
+    case 3:
+      TabSheet4Show();
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::TabSheet1Show() { Pane1().Show(); }
+
+void TForm1::TabSheet3Show() {
+  if (Button4->isEnabled()) Button5->setEnabled(false);
+  Pane2().Show();
+}
+
+void TForm1::TabSheet2Show() { Pane3().Show(); }
+
+void TForm1::TabSheet4Show() { Pane5().Show(); }
+
+void TForm1::ShowFinishMessage(const ResultPane& pane) {
+  // After the window has started to close, a message would only keep a closed program alive.
+  if (!CheckBox5->isChecked() || ClosingFlag) return;
+  ShowInfoBox(QStringLiteral("Scan finished. %1 email(s) were found.").arg(pane.LineCount()));
+}
+
+void TForm1::Button1Click() {
+  QFileDialog dialog(this, QStringLiteral("Select File to Scan"));
+  dialog.setObjectName(QStringLiteral("OpenDialog1"));
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    Edit1->setText(dialog.selectedFiles().constFirst());
+  }
+}
+
+void TForm1::Button2Click() {
+  StopFlag = false;
+  const std::string path = LocalPath(TrimText(Edit1->text()));
+  if (!FileExists(path)) {
+    ShowWarningBox(QStringLiteral("File does not exist!"));
+    return;
+  }
+  Button26->setEnabled(true);
+  Button2->setEnabled(false);
+  Pane1().ClearBox();
+  SetMarquee(ProgressBar3, true);
+  ScanFileForEmails(path, Pane1());
+  Pane1().RefreshPaneButtons();
+  Button2->setEnabled(true);
+  Button26->setEnabled(false);
+  SetMarquee(ProgressBar3, false);
+  ShowFinishMessage(Pane1());
+}
+
+void TForm1::Button26Click() { StopFlag = true; }
+
+void TForm1::Button6Click() {
+  StopFlag = false;
+  const QString text = Memo4->toPlainText();
+  if (TrimText(text).isEmpty()) return;
+  SetMarquee(ProgressBar4, true);
+  Button6->setEnabled(false);
+  Button27->setEnabled(true);
+  Pane3().ClearBox();
+  // The box's own text may change while the scan pumps events; the scan reads this copy.
+  const std::string utf8 = text.toStdString();
+  std::string unused;
+  ExtractEmails(utf8, &Pane3(), unused);
+  Pane3().RefreshPaneButtons();
+  Button6->setEnabled(true);
+  Button27->setEnabled(false);
+  SetMarquee(ProgressBar4, false);
+  ShowFinishMessage(Pane3());
+}
+
+void TForm1::Button27Click() { StopFlag = true; }
+
+}  // namespace tessarine
