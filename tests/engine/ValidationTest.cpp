@@ -1,0 +1,262 @@
+// Address validation: the strict syntax, the suffix test against the two top-level-domain
+// lists (entries are regular-expression text, trimmed when tested, case-sensitive) and the
+// loading of GTLD.db and CTLD.db from a folder.
+#include "engine/Validation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/EngineTest.h"
+#include "tests/engine/TempDir.h"
+
+namespace tessarine {
+namespace {
+
+using testing::EngineTest;
+using testing::Lines;
+using testing::TempDir;
+
+// True for texts of the shape the candidate scan finds, for which the fast check must agree.
+bool CandidateShaped(std::string_view s) {
+  const size_t at = s.find('@');
+  if (at == 0 || at == std::string_view::npos || s.find('@', at + 1) != std::string_view::npos) {
+    return false;
+  }
+  for (char c : s) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-' || c == '.' || c == '@';
+    if (!ok) return false;
+  }
+  const std::string_view domain = s.substr(at + 1);
+  return !domain.empty() && domain.front() != '.' && domain.back() != '.' &&
+         domain.find('.') != std::string_view::npos && domain.find("..") == std::string_view::npos;
+}
+
+void ExpectValidity(std::string_view address, bool expected) {
+  EXPECT_EQ(IsValidEmail(address), expected) << address;
+  if (CandidateShaped(address)) {
+    EXPECT_EQ(IsValidCandidate(address), expected) << "fast check of " << address;
+  }
+}
+
+struct SyntaxCase {
+  const char* name;
+  std::string address;
+  bool valid;
+};
+
+class StrictSyntax : public EngineTest, public ::testing::WithParamInterface<SyntaxCase> {};
+
+// With an entry that accepts every ending, only the syntax decides.
+TEST_P(StrictSyntax, DecidesAlone) {
+  SetTldLists({".+"}, {});
+  ExpectValidity(GetParam().address, GetParam().valid);
+}
+
+const SyntaxCase kSyntaxCases[] = {
+    {"Plain", "a@b.com", true},
+    {"DotInLocal", "a.b@c.com", true},
+    {"LocalStartsWithDot", ".a@b.com", false},
+    {"LocalEndsWithDot", "a.@b.com", false},
+    {"TwoDotsInLocal", "a..b@c.com", false},
+    {"UnderscoreAndHyphenInLocal", "_a-b_@c.com", true},
+    {"HyphenOnlyLocal", "-@c.com", true},
+    {"LabelStartsWithHyphen", "a@-b.com", false},
+    {"LabelEndsWithHyphen", "a@b-.com", false},
+    {"HyphenInsideLabel", "a@b-c.com", true},
+    {"DigitLabels", "a@123.456.com", true},
+    {"DigitLastLabel", "a@b.123", false},
+    {"SingleLetterLastLabel", "a@b.c", false},
+    {"DigitInLastLabel", "a@b.c1", false},
+    {"UnderscoreInLastLabel", "a@b.co_", false},
+    {"HyphenInLastLabel", "a@b.c-m", false},
+    {"UnderscoreInDomain", "a@b_c.com", false},
+    {"EmptyLabel", "a@b..com", false},
+    {"NoDotInDomain", "a@com", false},
+    {"QuotedLocal", "\"a b\"@c.com", true},
+    {"QuotedLocalWithEscape", "\"a\\\"b\"@c.com", true},
+    {"DisplayName", "John Doe <a@b.com>", true},
+    {"AngleWithoutDisplay", "<a@b.com>", true},
+    {"ClosingAngleAlone", "a@b.com>", false},
+    {"OpeningAngleAlone", "<a@b.com", false},
+    {"Ipv4Literal", "a@[1.2.3.4]", true},
+    {"Ipv4LiteralOutOfRange", "a@[256.1.2.3]", false},
+    {"Ipv4LiteralThreeParts", "a@[1.2.3]", false},
+    {"FinalLineBreak", "a@b.com\n", true},
+    {"TwoFinalLineBreaks", "a@b.com\n\n", false},
+    {"LeadingSpace", " a@b.com", false},
+    {"TrailingSpace", "a@b.com ", false},
+    {"SpaceInLocal", "a b@c.com", false},
+    {"NonAsciiLocal", "\xC3\xA9@b.com", false},
+    {"Empty", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrictSyntax, ::testing::ValuesIn(kSyntaxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ListCase {
+  const char* name;
+  Lines generic;
+  Lines country;
+  std::string address;
+  bool valid;
+};
+
+class TldLists : public EngineTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(TldLists, DecideTheEnding) {
+  SetTldLists(GetParam().generic, GetParam().country);
+  ExpectValidity(GetParam().address, GetParam().valid);
+}
+
+const ListCase kListCases[] = {
+    {"Listed", {"com"}, {}, "a@b.com", true},
+    {"CapitalEndingNotListed", {"com"}, {}, "a@b.COM", false},
+    {"CapitalEntry", {"COM"}, {}, "a@b.COM", true},
+    {"CapitalEntrySmallEnding", {"COM"}, {}, "a@b.com", false},
+    {"CaselessEntry", {"(?i)com"}, {}, "a@b.CoM", true},
+    {"BlanksAroundEntry", {" \tcom \r"}, {}, "a@b.com", true},
+    {"BlanksAroundCaselessEntry", {"  (?i)com "}, {}, "a@b.COM", true},
+    {"BlankEntriesNeverMatch", {"", "   ", "\t"}, {"\x01"}, "a@b.com", false},
+    {"DotInEntryIsAnyCharacter", {"co.uk"}, {}, "a@b.coXuk", true},
+    {"DotInEntryMatchesDot", {"co.uk"}, {}, "a@b.co.uk", true},
+    {"EscapedDot", {"co\\.uk"}, {}, "a@b.coxuk", false},
+    {"EntryIsWholeLastLabel", {"om"}, {}, "a@b.com", false},
+    {"EntryShorterThanLabel", {"co"}, {}, "a@b.com", false},
+    {"InvalidEntrySkipped", {"(", "com)", "com"}, {}, "a@b.com", true},
+    {"InvalidEntryInGenericThenCountry", {"("}, {"de"}, "a@b.de", true},
+    {"Alternation", {"(com|org)"}, {}, "a@b.org", true},
+    {"TwoAnyCharacters", {".."}, {}, "a@b.de", true},
+    {"TwoAnyCharactersLongEnding", {".."}, {}, "a@b.com", false},
+    {"ClassEntry", {"[a-z]+"}, {}, "a@b.museum", true},
+    {"CountryListAlone", {}, {"de"}, "a@b.de", true},
+    {"OnlyLastLabel", {}, {"de"}, "a@de.com", false},
+    {"DuplicatesChangeNothing", {"com", "com"}, {"com"}, "a@b.com", true},
+    {"DuplicatesAcceptNothingElse", {"com", "com"}, {"com"}, "a@b.org", false},
+    {"BothListsEmpty", {}, {}, "a@b.com", false},
+    {"FinalLineBreakPlainEntry", {"com"}, {}, "a@b.com\r\n", true},
+    {"FinalLineBreakCaselessEntry", {"(?i)com"}, {}, "a@b.COM\n", true},
+    {"FinalLineBreakPatternEntry", {"c.m"}, {}, "a@b.com\n", true},
+    {"CaselessMarkAlone", {"(?i)"}, {}, "a@b.com", false},
+    // The suffix test runs on the whole address, so a display form ends in ">".
+    {"DisplayFormEndingNotListed", {"com"}, {}, "John <a@b.com>", false},
+    {"DisplayFormEndingListed", {"com>"}, {}, "John <a@b.com>", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TldLists, ::testing::ValuesIn(kListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// LoadTldLists reads whatever signature a file has and keeps its lines as they are.
+struct EncodingCase {
+  const char* name;
+  std::string (*encode)(std::u16string_view);
+};
+
+class LoadTldListsEncoding : public EngineTest,
+                             public ::testing::WithParamInterface<EncodingCase> {};
+
+std::string AsUtf8(std::u16string_view units) {
+  std::string out;
+  for (char16_t u : units) out += static_cast<char>(u);  // the tests' entries are ASCII
+  return out;
+}
+
+TEST_P(LoadTldListsEncoding, KeepsEntriesInFileOrder) {
+  TempDir dir;
+  dir.Write("GTLD.db", GetParam().encode(u"com\r\n net \r\n\r\n(?i)org\r\n"));
+  dir.Write("CTLD.db", GetParam().encode(u"de\nuk"));
+  LoadTldLists(dir.path() + "/");
+  EXPECT_EQ(GenericTldList, (Lines{"com", " net ", "", "(?i)org"}));
+  EXPECT_EQ(CountryTldList, (Lines{"de", "uk"}));
+  EXPECT_TRUE(IsValidEmail("a@b.net"));
+  EXPECT_TRUE(IsValidEmail("a@b.ORG"));
+  EXPECT_TRUE(IsValidEmail("a@b.uk"));
+  EXPECT_FALSE(IsValidEmail("a@b.fr"));
+}
+
+const EncodingCase kEncodingCases[] = {
+    {"Ansi", [](std::u16string_view s) { return AsUtf8(s); }},
+    {"Utf8Signature", [](std::u16string_view s) { return "\xEF\xBB\xBF" + AsUtf8(s); }},
+    {"Utf16Le", [](std::u16string_view s) { return testing::Utf16LeFile(s); }},
+    {"Utf16Be", [](std::u16string_view s) { return testing::Utf16BeFile(s); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadTldListsEncoding, ::testing::ValuesIn(kEncodingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, LoadTldListsWithoutFilesLeavesNothingValid) {
+  TempDir dir;
+  LoadTldLists(dir.path() + "/");
+  EXPECT_TRUE(GenericTldList.empty());
+  EXPECT_TRUE(CountryTldList.empty());
+  EXPECT_FALSE(IsValidEmail("a@b.com"));
+  EXPECT_EQ(Extract("a@b.com c@d.de"), Lines{});
+}
+
+TEST_F(EngineTest, LoadTldListsTakesAFolderForAMissingFile) {
+  TempDir dir;
+  dir.MakeFolder("GTLD.db");
+  dir.Write("CTLD.db", "de\n");
+  LoadTldLists(dir.path() + "/");
+  EXPECT_TRUE(GenericTldList.empty());
+  EXPECT_EQ(CountryTldList, Lines{"de"});
+}
+
+TEST_F(EngineTest, LoadTldListsFollowsSymlinks) {
+  TempDir dir;
+  dir.MakeSymlink("GTLD.db", dir.Write("generic.txt", "com\n"));
+  LoadTldLists(dir.path() + "/");
+  EXPECT_EQ(GenericTldList, Lines{"com"});
+}
+
+struct UnreadableCase {
+  const char* name;
+  const char* unreadable;
+  Lines expectedGeneric;  // what was read before the error
+};
+
+class LoadTldListsUnreadable : public EngineTest,
+                               public ::testing::WithParamInterface<UnreadableCase> {};
+
+// An existing file that cannot be read raises the reader's description, and the second file
+// is not read after a failure of the first.
+TEST_P(LoadTldListsUnreadable, RaisesTldReadError) {
+  TempDir dir;
+  dir.Write("GTLD.db", "com\n");
+  dir.Write("CTLD.db", "de\n");
+  const std::string bad = dir / GetParam().unreadable;
+  std::filesystem::remove(bad);
+  dir.MakeFifo(GetParam().unreadable);
+  try {
+    LoadTldLists(dir.path() + "/");
+    FAIL() << "no error for " << bad;
+  } catch (const TldReadError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Cannot open file \"" + bad + "\". ", 0), 0u)
+        << error.what();
+  }
+  EXPECT_EQ(GenericTldList, GetParam().expectedGeneric);
+  EXPECT_TRUE(CountryTldList.empty());
+}
+
+const UnreadableCase kUnreadableCases[] = {
+    {"Generic", "GTLD.db", {}},
+    {"Country", "CTLD.db", {"com"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadTldListsUnreadable, ::testing::ValuesIn(kUnreadableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, LoadTldListsRaisesForFileWithoutReadPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDir dir;
+  const std::string path = dir.Write("GTLD.db", "com\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  EXPECT_THROW(LoadTldLists(dir.path() + "/"), TldReadError);
+}
+
+}  // namespace
+}  // namespace tessarine
