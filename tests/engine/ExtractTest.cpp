@@ -1,0 +1,274 @@
+// ExtractEmails: which candidates the loose pattern finds and how they are judged, the sink and
+// the output text, the three stop requests, and the pumping of UI events in between, which may
+// run a nested extraction or replace the exclusion list.
+#include "engine/Extract.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Text.h"
+#include "tests/engine/EngineTest.h"
+
+namespace tessarine {
+namespace {
+
+using namespace std::string_literals;
+using testing::EngineTest;
+using testing::Lines;
+
+// A sink that records how it is used; onAppend runs after the line is added.
+class RecordingSink : public AddressSink {
+ public:
+  bool Contains(std::string_view address) override {
+    ++containsCalls;
+    for (const auto& line : lines) {
+      if (AsciiLower(line) == AsciiLower(address)) return true;
+    }
+    return false;
+  }
+  void Append(std::string_view address) override {
+    lines.emplace_back(address);
+    if (onAppend) onAppend();
+  }
+
+  Lines lines;
+  int containsCalls = 0;
+  std::function<void()> onAppend;
+};
+
+struct CandidateCase {
+  const char* name;
+  std::string text;
+  Lines found;
+};
+
+class Candidates : public EngineTest, public ::testing::WithParamInterface<CandidateCase> {};
+
+// The lists hold com, org, net, de and uk in small letters.
+TEST_P(Candidates, GiveTheseAddresses) {
+  EXPECT_EQ(Extract(GetParam().text), GetParam().found);
+}
+
+const CandidateCase kCandidateCases[] = {
+    {"EmptyText", "", {}},
+    {"NoCandidate", "no address here @ all, x@y and @b.com", {}},
+    {"Simple", "write to a@b.com now", {"a@b.com"}},
+    {"InTextOrder", "z@a.com, a@z.org", {"z@a.com", "a@z.org"}},
+    {"SameAddressOtherCaseKeepsFirstSpelling", "Joe@Mail.com joe@mail.com JOE@MAIL.com",
+     {"Joe@Mail.com"}},
+    {"SentenceFullStop", "Mail a@b.com.", {"a@b.com"}},
+    {"DotsThenSpace", "a@b.com.. next", {"a@b.com"}},
+    {"WordThenDots", "see...a@b.com", {}},
+    {"DotsWithoutWord", "..a@b.com", {}},
+    {"SearchGoesOnAfterRejectedCandidate", "x ...a@b.com y c@d.org", {"c@d.org"}},
+    {"UnderscoreInDomainRejectsWholeCandidate", "a@b_c.com", {}},
+    {"AddressInsideRejectedCandidateNotFound", "x@sub_x.a@b.com", {}},
+    {"SharedAtGivesFirstDomainOnly", "a@b.com@c.org", {"a@b.com"}},
+    {"SharedAtSecondDomainNoCandidate", "a@b.x@c.org", {}},
+    {"CapitalEnding", "a@b.COM", {}},
+    {"EveryLineEnd", "a@b.com\rc@d.org\nE@f.net\r\ng@h.de", {"a@b.com", "c@d.org", "E@f.net", "g@h.de"}},
+    {"NoAddressAcrossLineEnd", "a@b.\ncom", {}},
+    {"NulSeparates", "a@b.com\0c@d.org"s, {"a@b.com", "c@d.org"}},
+    {"NonAsciiLetterEndsLocalRun", "\xC3\xBCmail@b.com", {"mail@b.com"}},
+    {"ReplacementCharacterSeparates", "\xEF\xBF\xBD" "a@b.com", {"a@b.com"}},
+    // Caseless matching in UTF mode lets the Kelvin sign and the long s into the classes.
+    {"KelvinSignJoinsCandidate", "\xE2\x84\xAA" "a@b.com", {}},
+    {"LongSJoinsDomain", "a@b\xC5\xBF.com x@y.org", {"x@y.org"}},
+    {"HyphensAndUnderscoresInLocal", "-a_b-@x.de", {"-a_b-@x.de"}},
+    {"LabelStartsWithHyphen", "a@-b.com", {}},
+    {"LabelEndsWithHyphen", "a@b-.com", {}},
+    {"DigitLabel", "a@123.com", {"a@123.com"}},
+    {"DigitLastLabel", "a@b.123 c@d.de", {"c@d.de"}},
+    {"SingleLetterLastLabel", "a@b.c d@e.de", {"d@e.de"}},
+    {"SubdomainsAndCountryEnding", "a@mail.b.co.uk", {"a@mail.b.co.uk"}},
+    {"DomainTakesEveryLabel", "a@b.com.org", {"a@b.com.org"}},
+    {"UnlistedLastLabelRejectsWhole", "a@b.com.xyz", {}},
+    {"AngleBrackets", "<a@b.com>", {"a@b.com"}},
+    {"MailHeader", "\"John\" <john@x.org>;mary@y.net", {"john@x.org", "mary@y.net"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Candidates, ::testing::ValuesIn(kCandidateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, WithoutSinkEveryAcceptedAddressIsAppendedWithCrLf) {
+  std::string output = "left over";
+  ExtractEmails("a@b.com A@B.com x@y a@b.com.", nullptr, output);
+  EXPECT_EQ(output, "a@b.com\r\nA@B.com\r\na@b.com\r\n");
+  ExtractEmails("nothing here", nullptr, output);
+  EXPECT_EQ(output, "");
+}
+
+// The sink, not the extraction, knows what it holds: a line removed meanwhile is new again.
+TEST_F(EngineTest, SinkIsAskedForEveryCandidate) {
+  RecordingSink sink;
+  bool removed = false;
+  InstallPump([&] {
+    if (!removed && sink.lines.size() == 1) {
+      sink.lines.clear();
+      removed = true;
+    }
+  });
+  std::string output;
+  ExtractEmails("a@b.com x A@B.com", &sink, output);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(sink.lines, Lines{"A@B.com"});
+  EXPECT_EQ(sink.containsCalls, 2);
+}
+
+enum class Request { Stop, Closing, Own };
+
+struct StopCase {
+  const char* name;
+  Request request;
+};
+
+class StopRequested : public EngineTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  void Raise() {
+    switch (GetParam().request) {
+      case Request::Stop:
+        StopFlag = true;
+        break;
+      case Request::Closing:
+        ClosingFlag = true;
+        break;
+      case Request::Own:
+        own = true;
+        break;
+    }
+  }
+  Lines Run(RecordingSink& sink) {
+    std::string output;
+    ExtractEmails("a@b.com c@d.org e@f.net", &sink, output, &own);
+    return sink.lines;
+  }
+  std::atomic<bool> own{false};
+};
+
+TEST_P(StopRequested, BeforeTheCallAddsNothing) {
+  Raise();
+  RecordingSink sink;
+  EXPECT_EQ(Run(sink), Lines{});
+  EXPECT_EQ(sink.containsCalls, 0);
+}
+
+TEST_P(StopRequested, DuringAppendFinishesThatCandidateAndExaminesNoMore) {
+  RecordingSink sink;
+  sink.onAppend = [this] { Raise(); };
+  EXPECT_EQ(Run(sink), Lines{"a@b.com"});
+  EXPECT_EQ(sink.containsCalls, 1);
+}
+
+TEST_P(StopRequested, FromThePumpAfterAnAppendEndsBeforeTheNextCandidate) {
+  RecordingSink sink;
+  InstallPump([&] {
+    if (sink.lines.size() == 2) Raise();
+  });
+  EXPECT_EQ(Run(sink), (Lines{"a@b.com", "c@d.org"}));
+  EXPECT_EQ(sink.containsCalls, 2);
+}
+
+const StopCase kStopCases[] = {
+    {"StopFlag", Request::Stop},
+    {"ClosingFlag", Request::Closing},
+    {"CallersOwnRequest", Request::Own},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopRequested, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, UnsetOwnRequestStopsNothing) {
+  std::atomic<bool> own{false};
+  EXPECT_EQ(Extract("a@b.com c@d.org", &own), (Lines{"a@b.com", "c@d.org"}));
+}
+
+TEST_F(EngineTest, PumpDoesNothingWithoutHook) {
+  int calls = 0;
+  InstallPump([&] { ++calls; });
+  InstallPumpUiEvents(nullptr);
+  PumpUiEvents();
+  EXPECT_EQ(Extract("a@b.com c@d.org"), (Lines{"a@b.com", "c@d.org"}));
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(EngineTest, PumpRunsOnlyOnTheInstallingThread) {
+  std::atomic<int> calls{0};
+  InstallPump([&] { ++calls; });
+  Lines onWorker;
+  std::thread worker([&] {
+    PumpUiEvents();
+    AddressList sink;
+    std::string output;
+    ExtractEmails("a@b.com c@d.org", &sink, output);
+    onWorker = sink.lines();
+  });
+  worker.join();
+  EXPECT_EQ(onWorker, (Lines{"a@b.com", "c@d.org"}));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(Extract("a@b.com c@d.org"), (Lines{"a@b.com", "c@d.org"}));
+  EXPECT_GT(calls, 0);
+}
+
+// A Scan command of another tab may run inside the pump; each call keeps its own place.
+TEST_F(EngineTest, NestedExtractionFromPumpLeavesOuterCallIntact) {
+  AddressList outer, inner;
+  bool nested = false;
+  InstallPump([&] {
+    if (nested || outer.lines().size() != 1) return;
+    nested = true;
+    std::string innerOutput;
+    ExtractEmails("a much longer inner text: c@d.org then a@b.com and finally x@y.net", &inner,
+                  innerOutput);
+  });
+  std::string output;
+  ExtractEmails("a@b.com e@f.de g@h.uk", &outer, output);
+  EXPECT_TRUE(nested);
+  EXPECT_EQ(outer.lines(), (Lines{"a@b.com", "e@f.de", "g@h.uk"}));
+  EXPECT_EQ(inner.lines(), (Lines{"c@d.org", "a@b.com", "x@y.net"}));
+}
+
+TEST_F(EngineTest, ExclusionListReplacedDuringPumpAppliesFromNextCandidate) {
+  UseExcludeEntries({"*@c.org"});
+  AddressList sink;
+  bool replaced = false;
+  InstallPump([&] {
+    if (replaced || sink.lines().size() != 1) return;
+    replaced = true;
+    ReplaceExcludeList(ExcludeSnapshot::Build({"*@b.org"}));
+  });
+  std::string output;
+  ExtractEmails("x@c.org a@a.org b@b.org c@c.org", &sink, output);
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(sink.lines(), (Lines{"a@a.org", "c@c.org"}));
+}
+
+TEST_F(EngineTest, ExcludedAddressesAreSkippedOthersKept) {
+  UseExcludeEntries({"*@spam.com", "noreply"});
+  EXPECT_EQ(Extract("a@spam.com noreply@x.org b@SPAM.COM.de c@ok.net"),
+            (Lines{"b@SPAM.COM.de", "c@ok.net"}));
+}
+
+// An entry that is no valid mask only loses its mask test; extraction goes on.
+TEST_F(EngineTest, InvalidMaskEntryDoesNotEndExtraction) {
+  UseExcludeEntries({"[a-]"});
+  EXPECT_EQ(Extract("bob@x.org ann@x.org cid@x.org"), (Lines{"bob@x.org", "cid@x.org"}));
+  UseExcludeEntries({"[abc"});
+  EXPECT_EQ(Extract("bob@x.org ann@x.org"), (Lines{"bob@x.org", "ann@x.org"}));
+}
+
+TEST_F(EngineTest, PathologicalEntriesDoNotHangExtraction) {
+  std::string manyStars;
+  for (int i = 0; i < 29; ++i) manyStars += "*a";
+  UseExcludeEntries({"(a+)+$", manyStars + "*z"});
+  const std::string longLocal(20'000, 'a');
+  EXPECT_EQ(Extract(longLocal + "@example.com and b@c.org"),
+            (Lines{longLocal + "@example.com", "b@c.org"}));
+}
+
+}  // namespace
+}  // namespace tessarine
