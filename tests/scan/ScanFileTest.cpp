@@ -1,0 +1,133 @@
+// ScanFileForEmails on real files: every decoding the reader knows, files that hold nothing,
+// bytes that are not text, things that are not files, and one very long line.
+#include "scan/ScanFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "tests/engine/EngineTest.h"
+#include "tests/engine/TempDir.h"
+
+namespace tessarine {
+namespace {
+
+using namespace std::string_literals;
+using testing::EngineTest;
+using testing::Lines;
+using testing::TempDir;
+
+class ScanFile : public EngineTest {
+ protected:
+  Lines Scan(const std::string& path, const std::atomic<bool>* stopRequest = nullptr) {
+    AddressList sink;
+    ScanFileForEmails(path, sink, stopRequest);
+    return sink.lines();
+  }
+  TempDir dir;
+};
+
+struct ContentCase {
+  const char* name;
+  std::string bytes;
+  Lines found;
+};
+
+class ScanFileContent : public ScanFile, public ::testing::WithParamInterface<ContentCase> {};
+
+TEST_P(ScanFileContent, FindsAddresses) {
+  EXPECT_EQ(Scan(dir.Write("scan.txt", GetParam().bytes)), GetParam().found);
+}
+
+const Lines kBoth = {"a@b.com", "c@d.org"};
+
+const ContentCase kContentCases[] = {
+    {"Utf8WithoutSignature", "x\xC3\xA9 a@b.com\r\nc@d.org", kBoth},
+    {"Utf8Signature", "\xEF\xBB\xBF" "a@b.com\r\n\xC3\xA9 c@d.org", kBoth},
+    {"Utf16LeSignature", testing::Utf16LeFile(u"a@b.com\r\n\u00e9c@d.org"), kBoth},
+    {"Utf16BeSignature", testing::Utf16BeFile(u"a@b.com\r\n\u00e9c@d.org"), kBoth},
+    {"Utf16LeWithoutSignature", testing::Utf16Bytes(u"a@b.com c@d.org", false), {}},
+    {"ZeroLength", "", {}},
+    {"Utf8SignatureOnly", "\xEF\xBB\xBF", {}},
+    {"Utf16LeSignatureOnly", "\xFF\xFE", {}},
+    {"Utf16BeSignatureOnly", "\xFE\xFF", {}},
+    {"NulInMiddle", "a@b.com x\0 c@d.org"s, {"a@b.com"}},
+    {"NulInUtf16", testing::Utf16LeFile(u"a@b.com \0c@d.org"s), {"a@b.com"}},
+    {"EveryLineEnd", "a@b.com\rc@d.org\ne@f.net\r\ng@h.de\n\r", {"a@b.com", "c@d.org", "e@f.net", "g@h.de"}},
+    {"InvalidUtf8WithoutSignature", "\xFF" "a@b.com\xFE x\xC3 c@d.org\xE2\x82", kBoth},
+    {"InvalidUtf8WithSignature", "\xEF\xBB\xBF" "a@b.com c@d.org \xFF", {}},
+    {"InvalidUtf8AfterNulWithSignature", "\xEF\xBB\xBF" "a@b.com\0\xFF"s, {}},
+    // Without a signature each bad sequence is one replacement character, which no candidate
+    // holds, while the Kelvin sign and the long s are candidate characters.
+    {"LoneLongSLead", "\xC5" "a@b.com", {"a@b.com"}},
+    {"StrayLongSTail", "\xBF" "a@b.com", {"a@b.com"}},
+    {"StrayKelvinTail", "\x84\xAA" "a@b.com", {"a@b.com"}},
+    {"TruncatedKelvin", "\xE2\x84" "a@b.com", {"a@b.com"}},
+    {"KelvinAfterBadLead", "\xE2\xE2\x84\xAA" "a@b.com c@d.org", {"c@d.org"}},
+    {"LongSAfterBadLead", "\xF0\xC5\xBF" "a@b.com c@d.org", {"c@d.org"}},
+    {"OverlongLetterIsNoLetter", "\xC1\xA1" "b@c.com", {"b@c.com"}},
+    {"BadByteBeforeAt", "a\xFF@b.com", {}},
+    {"BadByteInDomain", "a@b.c\xFFom", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanFileContent, ::testing::ValuesIn(kContentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanFile, NothingForWhatIsNotAFile) {
+  EXPECT_EQ(Scan(dir / "missing.txt"), Lines{});
+  EXPECT_EQ(Scan(dir.MakeFolder("folder")), Lines{});
+  EXPECT_EQ(Scan(dir.MakeFifo("fifo")), Lines{});
+  EXPECT_EQ(Scan(dir.MakeSymlink("dangling", dir / "nothing")), Lines{});
+  EXPECT_EQ(Scan(dir.MakeSymlink("to-folder", dir / "folder")), Lines{});
+}
+
+TEST_F(ScanFile, SymlinkToFileCountsAsTheFile) {
+  const std::string target = dir.Write("target.txt", "a@b.com");
+  EXPECT_EQ(Scan(dir.MakeSymlink("link", target)), Lines{"a@b.com"});
+  EXPECT_EQ(Scan(dir.MakeSymlink("link-to-link", dir / "link")), Lines{"a@b.com"});
+}
+
+TEST_F(ScanFile, AddsOnlyWhatTheSinkLacks) {
+  AddressList sink;
+  sink.Append("A@B.COM");
+  ScanFileForEmails(dir.Write("f.txt", "a@b.com c@d.org"), sink);
+  EXPECT_EQ(sink.lines(), (Lines{"A@B.COM", "c@d.org"}));
+}
+
+TEST_F(ScanFile, PassesTheCallersStopRequestOn) {
+  std::atomic<bool> stop{true};
+  EXPECT_EQ(Scan(dir.Write("f.txt", "a@b.com"), &stop), Lines{});
+}
+
+TEST_F(ScanFile, TwentyMegabytesWithoutLineBreak) {
+  const std::string filler = "lorem ipsum dolor sit amet, consectetur adipiscing elit ";
+  std::string text = "first@start.com ";
+  while (text.size() < 10'000'000) text += filler;
+  text += "middle@mid.org ";
+  while (text.size() < 20'000'000) text += filler;
+  text += "last@end.net";
+  EXPECT_EQ(Scan(dir.Write("huge.txt", text)),
+            (Lines{"first@start.com", "middle@mid.org", "last@end.net"}));
+}
+
+// Bytes 1 to 255 in no order, but never "@", so that the planted address is the only one.
+std::string BinaryBytes(size_t size, uint32_t seed) {
+  std::string bytes = "x";
+  while (bytes.size() < size) {
+    seed = seed * 1664525u + 1013904223u;
+    const char b = static_cast<char>(seed >> 24);
+    if (b != '\0' && b != '@') bytes += b;
+  }
+  return bytes;
+}
+
+TEST_F(ScanFile, BinaryData) {
+  const std::string head = BinaryBytes(64 * 1024, 1), tail = BinaryBytes(64 * 1024, 2);
+  EXPECT_EQ(Scan(dir.Write("no-nul.bin", head + " a@b.com " + tail)), Lines{"a@b.com"});
+  EXPECT_EQ(Scan(dir.Write("nul.bin", head + "\0"s + " a@b.com " + tail)), Lines{});
+}
+
+}  // namespace
+}  // namespace tessarine
