@@ -162,6 +162,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent, const QString& dat
                                            &SaveDialog1);
   ConnectHandlers();
   ConnectScanHandlers();
+  ConnectFolderHandlers();
+  ConnectUrlHandlers();
+  ConnectUpdateHandlers();
   resize(833, 607 + menuBar()->sizeHint().height());
   FormCreate();
 }
@@ -445,6 +448,16 @@ void TForm1::Guarded(const std::function<void()>& handler) {
   }
 }
 
+void TForm1::OnClick(QAbstractButton* button, void (TForm1::*handler)()) {
+  connect(button, &QAbstractButton::clicked, this,
+          [this, handler] { Guarded([&] { (this->*handler)(); }); });
+}
+
+void TForm1::OnTrigger(QAction* action, void (TForm1::*handler)()) {
+  connect(action, &QAction::triggered, this,
+          [this, handler] { Guarded([&] { (this->*handler)(); }); });
+}
+
 void TForm1::ConnectHandlers() {
   const std::pair<QCheckBox*, void (TForm1::*)()> boxes[] = {
       {CheckBox1, &TForm1::CheckBox1Click}, {CheckBox2, &TForm1::CheckBox2Click},
@@ -459,8 +472,8 @@ void TForm1::ConnectHandlers() {
   connect(SpinEdit1, &TSpinEdit::textChanged, this,
           [this] { Guarded([&] { SpinEdit1Change(); }); });
   connect(Memo6, &QPlainTextEdit::textChanged, this, [this] { Guarded([&] { Memo6Change(); }); });
-  connect(Button24, &QPushButton::clicked, this, [this] { Guarded([&] { Button24Click(); }); });
-  connect(Exit1, &QAction::triggered, this, [this] { Guarded([&] { Exit1Click(); }); });
+  OnClick(Button24, &TForm1::Button24Click);
+  OnTrigger(Exit1, &TForm1::Exit1Click);
   connect(Timer3, &QTimer::timeout, this, [this] { Guarded([&] { Timer3Timer(); }); });
 }
 

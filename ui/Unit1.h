@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QFileDialog;
 class QCheckBox;
@@ -140,6 +141,16 @@ class TForm1 : public QMainWindow {
   void Button6Click();
   void Button27Click();
 
+  // Scan Folders (Unit1Folder.cpp).
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+
+  // Scan URLs (Unit1Urls.cpp).
+  void Button8Click();
+  void Button25Click();
+  void Button28Click();
+
   // The pages' show handlers.
   void TabSheet1Show();
   void TabSheet3Show();
@@ -166,6 +177,13 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   void ApplyCommandLine();
   void ConnectScanHandlers();
+  // Each page's or feature's own connections, in its own source file.
+  void ConnectFolderHandlers();
+  void ConnectUrlHandlers();
+  void ConnectUpdateHandlers();
+  // Runs handler on every click of the button or trigger of the action, through Guarded.
+  void OnClick(QAbstractButton* button, void (TForm1::*handler)());
+  void OnTrigger(QAction* action, void (TForm1::*handler)());
   void ShowFinishMessage(const ResultPane& pane);
   void PageShown(int index);
   bool IsOwnWidget(QObject* object) const;

@@ -19,16 +19,11 @@
 namespace tessarine {
 
 void TForm1::ConnectScanHandlers() {
-  auto on = [this](QPushButton* button, void (TForm1::*handler)()) {
-    connect(button, &QPushButton::clicked, this, [this, handler] {
-      Guarded([&] { (this->*handler)(); });
-    });
-  };
-  on(Button1, &TForm1::Button1Click);
-  on(Button2, &TForm1::Button2Click);
-  on(Button26, &TForm1::Button26Click);
-  on(Button6, &TForm1::Button6Click);
-  on(Button27, &TForm1::Button27Click);
+  OnClick(Button1, &TForm1::Button1Click);
+  OnClick(Button2, &TForm1::Button2Click);
+  OnClick(Button26, &TForm1::Button26Click);
+  OnClick(Button6, &TForm1::Button6Click);
+  OnClick(Button27, &TForm1::Button27Click);
 
   struct PaneButtons {
     ResultPane* pane;
