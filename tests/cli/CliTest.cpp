@@ -1,0 +1,362 @@
+// tessarine-cli end to end: the built program runs as a child process on small files in a
+// temporary folder, with its own top-level-domain lists, and is judged by its exit status,
+// standard output, standard error and the files it leaves.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/engine/TempDir.h"
+
+namespace tessarine {
+namespace {
+
+using namespace std::string_literals;
+using testing::ReadWholeFile;
+using testing::TempDir;
+
+struct RunResult {
+  int exitCode = -1;  // the exit status, or minus the signal that ended the child
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with these arguments (no shell involved) and the given standard input.
+// The child gets the C locale, so that the exclusion list's order does not depend on the
+// machine, and optionally a limit on the size of any file it writes.
+RunResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
+                 rlim_t fileSizeLimit = RLIM_INFINITY) {
+  ::signal(SIGPIPE, SIG_IGN);  // a child that does not read its input must not end the test
+  std::vector<std::string> argStore = {TESSARINE_CLI};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string env1 = "LC_ALL=C", env2 = "PATH=/usr/bin:/bin";
+  char* envp[] = {env1.data(), env2.data(), nullptr};
+
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
+    ADD_FAILURE() << "pipe2 failed";
+    return {};
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    if (fileSizeLimit != RLIM_INFINITY) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, nullptr);  // a write past the limit then fails with EFBIG
+    }
+    ::execve(argv[0], argv.data(), envp);
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  RunResult result;
+  size_t written = 0;
+  int inFd = in[1];
+  if (input.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  }
+  int outFd = out[0], errFd = err[0];
+  while (outFd >= 0 || errFd >= 0) {
+    pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!fds[k].revents) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (k == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[k].fd);
+        (k == 0 ? outFd : errFd) = -1;
+      }
+    }
+    if (inFd >= 0 && fds[2].revents) {
+      const ssize_t n = ::write(inFd, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == input.size()) {
+        ::close(inFd);
+        inFd = -1;
+      }
+    }
+  }
+  if (inFd >= 0) ::close(inFd);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return result;
+}
+
+int CountLines(const std::string& text) {
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data = dir.MakeFolder("data");
+    dir.Write("data/GTLD.db", "com\nnet\norg\n");
+    dir.Write("data/CTLD.db", "de\nuk\n");
+    a = dir.Write("a.txt", "x@y.com Second@Mail.org\n");
+    b = dir.Write("b.txt", testing::Utf16LeFile(u"second@mail.org z@q.de\r\nX@Y.COM x@y.com"));
+    c = dir.Write("c.txt", "first@c.net");
+  }
+
+  TempDir dir;
+  std::string data, a, b, c;
+  // a, b and c in that order: first spellings, each address once, LF line ends.
+  const std::string abc = "x@y.com\nSecond@Mail.org\nz@q.de\nfirst@c.net\n";
+};
+
+TEST_F(Cli, FilesGiveOneResultInOrderFound) {
+  const RunResult r = RunCli({"--data-dir", data, "file", a, b, c});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, abc);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, OptionsAnywhereOnTheLine) {
+  const std::string o = dir / "out.txt";
+  const std::vector<std::vector<std::string>> lines = {
+      {"file", a, "--data-dir", data, b, c},
+      {"file", a, b, c, "--data-dir", data},
+      {"--data-dir", data + "/", "--", "file", a, b, c},
+      {"file", "-o", o, a, b, "--data-dir", data, c},
+      {"-o", o, "--data-dir", data, "file", a, b, c},
+  };
+  for (const auto& line : lines) {
+    std::filesystem::remove(o);
+    const RunResult r = RunCli(line);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const bool toFile = std::find(line.begin(), line.end(), "-o") != line.end();
+    EXPECT_EQ(toFile ? ReadWholeFile(o) : r.out, abc) << line[0] << " " << line[1];
+    if (toFile) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST_F(Cli, DoubleDashLetsAPathLookLikeAnOption) {
+  dir.Write("-odd.txt", "odd@name.org");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const RunResult r = RunCli({"--data-dir", data, "file", "--", "-odd.txt"});
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "odd@name.org\n");
+}
+
+struct StdinCase {
+  const char* name;
+  std::string input;
+  std::string out;
+};
+
+class CliText : public Cli, public ::testing::WithParamInterface<StdinCase> {};
+
+TEST_P(CliText, ReadsStandardInput) {
+  const RunResult r = RunCli({"text", "--data-dir", data}, GetParam().input);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(r.err, "");
+}
+
+const StdinCase kStdinCases[] = {
+    {"Plain", "write to a@b.com or C@D.org.\n", "a@b.com\nC@D.org\n"},
+    {"FirstSpellingOnce", "Mary@X.org mary@x.org MARY@X.ORG", "Mary@X.org\n"},
+    {"InvalidUtf8", "\xFF" "a@b.com\xFE x\xC3 c@d.org\xE2\x82", "a@b.com\nc@d.org\n"},
+    {"InvalidUtf8InsideAddress", "a\xFF@b.com c@d.\xC3org", ""},
+    {"CrLfInput", "a@b.com\r\nc@d.org\r\n", "a@b.com\nc@d.org\n"},
+    {"Blank", " \n\t\r\n", ""},
+    {"Empty", "", ""},
+    {"NulInInput", "a@b.com\0c@d.org"s, "a@b.com\nc@d.org\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliText, ::testing::ValuesIn(kStdinCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The list is normalised as at start-up: the whole text trimmed (so the first entry loses its
+// blanks) and, of entries equal but for case, the first one kept.
+TEST_F(Cli, ExcludeFileSwitchesFilterOnWithNormalisedList) {
+  const std::string list = dir.Write("exclude.txt", "\n\n   *@spam.com\nNOREPLY\nnoreply\n");
+  const RunResult r =
+      RunCli({"text", "--exclude", list, "--data-dir", data},
+             "a@spam.com b@Spam.com noreply@x.org NOREPLY@x.org ok@x.org");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "noreply@x.org\nok@x.org\n");
+  EXPECT_EQ(ReadWholeFile(list), "\n\n   *@spam.com\nNOREPLY\nnoreply\n") << "left as it was";
+}
+
+TEST_F(Cli, ExcludeFileInUtf16AppliesToFiles) {
+  const std::string list = dir.Write("exclude.txt", testing::Utf16BeFile(u"*@MAIL.ORG\r\nfirst"));
+  const RunResult r = RunCli({"--exclude", list, "--data-dir", data, "file", a, b, c});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "x@y.com\nz@q.de\n");
+}
+
+TEST_F(Cli, BlankExcludeFileExcludesNothing) {
+  const std::string list = dir.Write("exclude.txt", "\r\n  \r\n");
+  const RunResult r = RunCli({"--exclude", list, "--data-dir", data, "file", a, b, c});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, abc);
+}
+
+TEST_F(Cli, MissingExcludeFileIsAnError) {
+  const RunResult r = RunCli({"--exclude", dir / "none.txt", "--data-dir", data, "file", a});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, dir / "none.txt")) << r.err;
+}
+
+TEST_F(Cli, OutputFileHoldsExactlyTheAddresses) {
+  const std::string o = dir / "out.txt";
+  const RunResult r = RunCli({"--data-dir", data, "-o", o, "file", a, b, c});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadWholeFile(o), abc);
+}
+
+TEST_F(Cli, OutputFileIsReplacedWhole) {
+  const std::string o = dir.Write("out.txt", std::string(10'000, 'z') + "\r\n");
+  RunResult r = RunCli({"--data-dir", data, "-o", o, "file", c});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadWholeFile(o), "first@c.net\n");
+  r = RunCli({"--data-dir", data, "-o", o, "text"}, "no address");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(o));
+  EXPECT_EQ(ReadWholeFile(o), "");
+}
+
+// A write that fails part-way (here: past the file size limit, which binds even the superuser)
+// leaves the old file whole and no temporary file behind.
+TEST_F(Cli, FailedOutputWriteKeepsOldFile) {
+  const std::string folder = dir.MakeFolder("out");
+  const std::string o = dir.Write("out/out.txt", "OLD\n");
+  const RunResult r = RunCli({"--data-dir", data, "-o", o, "file", a, b, c}, "", 8);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, o)) << r.err;
+  EXPECT_EQ(ReadWholeFile(o), "OLD\n");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(Cli, OutputIntoMissingFolderFails) {
+  const std::string o = dir / "no-such-folder/out.txt";
+  const RunResult r = RunCli({"--data-dir", data, "-o", o, "file", a});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Contains(r.err, o)) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
+}
+
+TEST_F(Cli, HelpAnywhere) {
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"file", a, "--help"}, {"bogus", "--help"}}) {
+    const RunResult r = RunCli(line);
+    EXPECT_EQ(r.exitCode, 0) << line.back();
+    EXPECT_EQ(r.out.rfind("Usage: tessarine-cli", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(Cli, Version) {
+  const RunResult r = RunCli({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "tessarine-cli 1.2.0.0\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, MissingPathIsNamedAndOthersStillScanned) {
+  for (const std::string& missing : {dir / "missing.txt", dir.MakeFolder("a-folder")}) {
+    const RunResult r = RunCli({"--data-dir", data, "file", a, missing, c});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "x@y.com\nSecond@Mail.org\nfirst@c.net\n");
+    EXPECT_EQ(CountLines(r.err), 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, missing)) << r.err;
+  }
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class CliUsage : public Cli, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsage, PrintsUsageOnStandardErrorWithStatus2) {
+  std::vector<std::string> args = GetParam().args;
+  for (auto& arg : args) {
+    if (arg == "A") arg = a;
+  }
+  const RunResult r = RunCli(args, "a@b.com");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, "Usage: tessarine-cli")) << r.err;
+}
+
+const UsageCase kUsageCases[] = {
+    {"UnknownOption", {"--bogus", "file", "A"}},
+    {"UnknownShortOption", {"file", "-x", "A"}},
+    {"UnknownCommand", {"frobnicate", "A"}},
+    {"NoCommand", {}},
+    {"FileWithoutPath", {"file"}},
+    {"TextWithPath", {"text", "A"}},
+    {"DataDirWithoutValue", {"file", "A", "--data-dir"}},
+    {"ExcludeWithoutValue", {"file", "A", "--exclude"}},
+    {"OutputWithoutValue", {"file", "A", "-o"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, DataDirWithoutListsWarnsAndFindsNothing) {
+  const std::string empty = dir.MakeFolder("empty");
+  const RunResult r = RunCli({"--data-dir", empty, "file", a, b, c});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, "warning")) << r.err;
+  EXPECT_TRUE(Contains(r.err, empty)) << r.err;
+}
+
+TEST_F(Cli, UnreadableListFileIsAnError) {
+  std::filesystem::remove(dir / "data/GTLD.db");
+  dir.MakeFifo("data/GTLD.db");
+  const RunResult r = RunCli({"--data-dir", data, "file", a});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, "Cannot open file \"" + (dir / "data/GTLD.db") + "\". ")) << r.err;
+}
+
+}  // namespace
+}  // namespace tessarine
