@@ -1,8 +1,10 @@
 // tessarine-cli: the headless companion of the window, over the same engine and scan sources.
 // It prints the unique addresses it finds, one per line, in the order found.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -54,11 +56,55 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+bool WriteAll(int fd, const std::string& text, std::string& error) {
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A FIFO, a terminal or a device such as /dev/stdout: there is no file to replace, so the text
+// goes straight into it.
+bool WriteIntoSpecialFile(const std::string& path, const std::string& text, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool ok = WriteAll(fd, text, error);
+  if (::close(fd) != 0 && ok) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return ok;
+}
+
 // Writes the whole text to path through a temporary file in the same folder and a rename, so
-// that a failed write leaves any old file whole.
+// that a failed write leaves any old file whole. A symbolic link is followed, so that the link
+// stays and its target receives the text, and an existing file keeps its permissions: a private
+// file must not become readable by others because it was rewritten.
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
   namespace fs = std::filesystem;
-  const fs::path target(path);
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    error = std::strerror(EISDIR);
+    return false;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) return WriteIntoSpecialFile(path, text, error);
+  std::error_code ec;
+  const fs::path target = exists ? fs::canonical(path, ec) : fs::path(path);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmpl.data());
@@ -66,34 +112,26 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     error = std::strerror(errno);
     return false;
   }
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    error = std::strerror(errno);
-    ::unlink(tmpl.c_str());
-    return false;
-  }
-  ::chmod(tmpl.c_str(), 0644 & ~[] {
+  const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~[] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
   }());
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+  bool ok = WriteAll(fd, text, error);
+  if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
     error = std::strerror(errno);
-    ::unlink(tmpl.c_str());
-    return false;
+    ok = false;
   }
-  return true;
+  if (::close(fd) != 0 && ok) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) ::unlink(tmpl.c_str());
+  return ok;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +279,63 @@ TEST_F(Cli, OutputIntoMissingFolderFails) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Contains(r.err, o)) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+TEST_F(Cli, OutputFileKeepsItsPermissions) {
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    const std::string o = dir.Write("out.txt", "old\n");
+    ASSERT_EQ(::chmod(o.c_str(), mode), 0);
+    const RunResult r = RunCli({"--data-dir", data, "-o", o, "file", c});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadWholeFile(o), "first@c.net\n");
+    EXPECT_EQ(ModeOf(o) & 07777, mode);
+  }
+}
+
+TEST_F(Cli, NewOutputFileGetsTheUsualMode) {
+  const mode_t mask = ::umask(022);
+  const RunResult r = RunCli({"--data-dir", data, "-o", dir / "new.txt", "file", c});
+  ::umask(mask);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ModeOf(dir / "new.txt") & 07777, 0644u);
+}
+
+TEST_F(Cli, OutputThroughSymlinkWritesItsTarget) {
+  const std::string target = dir.Write("target.txt", "old\n");
+  const std::string link = dir.MakeSymlink("link.txt", target);
+  const RunResult r = RunCli({"--data-dir", data, "-o", link, "file", c});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+  EXPECT_EQ(ReadWholeFile(target), "first@c.net\n");
+}
+
+// A FIFO is written into, not replaced by a file that its reader would never see.
+TEST_F(Cli, OutputIntoFifoWritesIntoIt) {
+  const std::string fifo = dir.MakeFifo("out.fifo");
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const RunResult r = RunCli({"--data-dir", data, "-o", fifo, "file", a, b, c});
+  std::string received(4096, '\0');
+  const ssize_t n = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  received.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(received, abc);
+  EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+}
+
+TEST_F(Cli, OutputOntoFolderFails) {
+  const std::string folder = dir.MakeFolder("out");
+  dir.Write("out/keep.txt", "keep");
+  const RunResult r = RunCli({"--data-dir", data, "-o", folder, "file", a});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Contains(r.err, folder)) << r.err;
+  EXPECT_EQ(ReadWholeFile(dir / "out/keep.txt"), "keep");
 }
 
 TEST_F(Cli, HelpAnywhere) {
