@@ -365,6 +365,13 @@ TEST_F(Cli, MissingPathIsNamedAndOthersStillScanned) {
   }
 }
 
+// Reading a FIFO would wait for a writer that never comes; it gives nothing instead.
+TEST_F(Cli, FifoPathDoesNotBlockTheOthers) {
+  const std::string fifo = dir.MakeFifo("pipe");
+  const RunResult r = RunCli({"--data-dir", data, "file", a, fifo, c});
+  EXPECT_EQ(r.out, "x@y.com\nSecond@Mail.org\nfirst@c.net\n");
+}
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;

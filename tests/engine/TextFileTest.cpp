@@ -89,6 +89,7 @@ const DecodeCase kDecodeCases[] = {
     {"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
     {"FinalCrLfAddsNoLine", "a\r\n", {"a"}},
     {"FinalLoneCrAddsNoLine", "a\r", {"a"}},
+    {"FinalLfCrIsTwoLineEnds", "a\n\r", {"a", ""}},
     {"TwoFinalLineEnds", "a\r\n\r\n", {"a", ""}},
     {"OnlyLineEnd", "\r\n", {""}},
     {"LeadingEmptyLines", "\n\na", {"", "", "a"}},

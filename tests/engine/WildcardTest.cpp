@@ -37,6 +37,8 @@ const MaskCase kMaskCases[] = {
     {"LiteralOtherCaseInText", "ABC", "abc", true},
     {"LiteralOtherCaseInMask", "abc", "AbC", true},
     {"LiteralMustCoverWholeText", "abcd", "abc", false},
+    {"CaretIsPlainCharacter", "^", "^", true},
+    {"CaretMatchesOnlyItself", "a", "^", false},
     {"NonAsciiNotFolded", "\xC3\xA9", "\xC3\x89", false},
     {"NonAsciiItself", "x\xC3\xA9", "X\xC3\xA9", true},
     {"QuestionIsOneCharacter", "abc", "a?c", true},
