@@ -72,6 +72,8 @@ inline size_t SkipLabel(const unsigned char* s, size_t i, size_t n) {
   return i;
 }
 
+constexpr size_t kPumpSlice = size_t(1) << 20;
+
 // Finds the leftmost candidate starting at or after `from`, as the compiled pattern would: a
 // match needs a non-empty local run ending at an "@", a label after it and at least one "."
 // plus label; greedy runs make it the longest match at that start. Every "@" is examined once
@@ -79,8 +81,15 @@ inline size_t SkipLabel(const unsigned char* s, size_t i, size_t n) {
 bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start, size_t* end) {
   size_t search = from;
   while (search < n) {
-    const void* found = std::memchr(s + search, '@', n - search);
-    if (!found) return false;
+    // A long stretch without "@" is searched a slice at a time with the UI pumped in between,
+    // so that a window scanning a large file never stalls between two candidates.
+    const size_t sliceEnd = n - search > kPumpSlice ? search + kPumpSlice : n;
+    const void* found = std::memchr(s + search, '@', sliceEnd - search);
+    if (!found) {
+      search = sliceEnd;
+      if (search < n) PumpUiEvents();
+      continue;
+    }
     const size_t at = static_cast<const unsigned char*>(found) - s;
     search = at + 1;
     size_t localStart = at;

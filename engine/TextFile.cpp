@@ -5,15 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <new>
 
+#include "engine/Runtime.h"
 #include "engine/Text.h"
 
 namespace tessarine {
 
 namespace {
+
+constexpr size_t kReadSlice = size_t(8) << 20;
 
 std::string FullPath(const std::string& path) {
   std::error_code ec;
@@ -66,7 +70,10 @@ bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error
         buffer = std::move(grown);
         capacity = bigger;
       }
-      const ssize_t got = ::read(fd, buffer.get() + size, capacity - size);
+      // Read a slice at a time and let the window run its events in between: a large file
+      // read on the UI thread must not freeze it.
+      const size_t want = std::min(capacity - size, kReadSlice);
+      const ssize_t got = ::read(fd, buffer.get() + size, want);
       if (got < 0) {
         if (errno == EINTR) continue;
         error = "Cannot read file \"" + FullPath(path) + "\". " + std::strerror(errno);
@@ -74,6 +81,7 @@ bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error
       }
       if (got == 0) break;
       size += static_cast<size_t>(got);
+      PumpUiEvents();
     }
     bytes.data = std::move(buffer);
     bytes.size = size;

@@ -98,6 +98,7 @@ void ResultPane::ClearBox() {
 }
 
 void ResultPane::RefreshPaneButtons() {
+  Flush();
   const bool hasText = !IsEmpty();
   for (QPushButton* button : {selectAll_, export_, clipboard_, clear_}) {
     button->setEnabled(hasText);

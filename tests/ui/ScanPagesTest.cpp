@@ -100,9 +100,8 @@ class ScanPagesTest : public QObject {
     WriteAll(path, content);
     return path;
   }
+  // What the widget itself shows, as the user sees it.
   QStringList Lines(QPlainTextEdit* box) {
-    form_->Pane1().Flush();
-    form_->Pane3().Flush();
     QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;

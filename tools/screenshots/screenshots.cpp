@@ -1,0 +1,71 @@
+// Makes the pictures of the scan pages shown in the README: the real window, offscreen, after
+// real scans of the example text that the repository ships.
+//
+// Usage: tessarine-screenshots EXAMPLES_DIR OUTPUT_DIR
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+
+#include "ui/UiPump.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s EXAMPLES_DIR OUTPUT_DIR\n", argv[0]);
+    return 2;
+  }
+  // The user's own options and filter are neither read nor changed.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const QString examples = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  const QString output = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+  QDir().mkpath(output);
+
+  tessarine::InstallUiPump();
+  tessarine::TForm1 form({QStringLiteral("tessarine")});
+  form.CheckBox5->setChecked(false);  // no finish message to answer
+  form.resize(900, 640);
+  form.show();
+
+  auto grab = [&](int page, const QString& name) {
+    form.PageControl1->setCurrentIndex(page);
+    QApplication::processEvents();
+    const QString path = output + QLatin1Char('/') + name;
+    if (!form.grab().save(path)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+  };
+
+  bool ok = true;
+  form.Edit1->setText(examples + QStringLiteral("/sample.txt"));
+  form.Button2->click();
+  ok &= grab(0, QStringLiteral("scan-file.png"));
+
+  QFile sample(examples + QStringLiteral("/sample.txt"));
+  sample.open(QIODevice::ReadOnly);
+  form.PageControl1->setCurrentIndex(2);
+  form.Memo4->setPlainText(QString::fromUtf8(sample.readAll()));
+  form.Button6->click();
+  ok &= grab(2, QStringLiteral("scan-text.png"));
+
+  form.Edit2->setText(examples);
+  if (form.Button4->isEnabled()) form.Button4->click();
+  ok &= grab(1, QStringLiteral("scan-folders.png"));
+
+  form.Edit4->setText(examples + QStringLiteral("/urls.txt"));
+  ok &= grab(3, QStringLiteral("scan-urls.png"));
+  return ok ? 0 : 1;
+}
