@@ -2,14 +2,13 @@
 // temporary folder, with its own top-level-domain lists, and is judged by its exit status,
 // standard output, standard error and the files it leaves.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -194,7 +193,7 @@ TEST_P(CliText, ReadsStandardInput) {
 const StdinCase kStdinCases[] = {
     {"Plain", "write to a@b.com or C@D.org.\n", "a@b.com\nC@D.org\n"},
     {"FirstSpellingOnce", "Mary@X.org mary@x.org MARY@X.ORG", "Mary@X.org\n"},
-    {"InvalidUtf8", "\xFF" "a@b.com\xFE x\xC3 c@d.org\xE2\x82", "a@b.com\nc@d.org\n"},
+    {"InvalidUtf8", "\xFF"s + "a@b.com\xFE x\xC3 c@d.org\xE2\x82", "a@b.com\nc@d.org\n"},
     {"InvalidUtf8InsideAddress", "a\xFF@b.com c@d.\xC3org", ""},
     {"CrLfInput", "a@b.com\r\nc@d.org\r\n", "a@b.com\nc@d.org\n"},
     {"Blank", " \n\t\r\n", ""},
@@ -209,9 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliText, ::testing::ValuesIn(kStdinCases),
 // blanks) and, of entries equal but for case, the first one kept.
 TEST_F(Cli, ExcludeFileSwitchesFilterOnWithNormalisedList) {
   const std::string list = dir.Write("exclude.txt", "\n\n   *@spam.com\nNOREPLY\nnoreply\n");
-  const RunResult r =
-      RunCli({"text", "--exclude", list, "--data-dir", data},
-             "a@spam.com b@Spam.com noreply@x.org NOREPLY@x.org ok@x.org");
+  const RunResult r = RunCli({"text", "--exclude", list, "--data-dir", data},
+                             "a@spam.com b@Spam.com noreply@x.org NOREPLY@x.org ok@x.org");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "noreply@x.org\nok@x.org\n");
   EXPECT_EQ(ReadWholeFile(list), "\n\n   *@spam.com\nNOREPLY\nnoreply\n") << "left as it was";

@@ -1,20 +1,20 @@
 // The exclusion filter: each entry is tried as a whole-address wildcard mask and as a
 // case-sensitive regular expression; the list is sorted with letter case ignored, keeps the
 // first of entries equal but for case, and is replaced whole while readers keep a snapshot.
-#include "engine/Exclude.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/Exclude.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TempDir.h"
 
 namespace tessarine {
 namespace {
 
+using namespace std::string_literals;
 using testing::EngineTest;
 using testing::Lines;
 using testing::TempDir;
@@ -64,8 +64,7 @@ const ExcludeCase kExcludeCases[] = {
     {"TooManyStarsValidRegex", {Repeat("a*", 31)}, "ann@x.org", true},
     // Bounded regular-expression work: a limit reached is no match, and later entries run.
     {"CatastrophicRegex", {"(a+)+$"}, kLongLocal + "@example.com", false},
-    {"CatastrophicRegexThenMask", {"(a+)+$", "*@EXAMPLE.com"}, kLongLocal + "@example.com",
-     true},
+    {"CatastrophicRegexThenMask", {"(a+)+$", "*@EXAMPLE.com"}, kLongLocal + "@example.com", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IsExcludedWithFilterOn, ::testing::ValuesIn(kExcludeCases),
@@ -178,7 +177,7 @@ const LoadCase kLoadCases[] = {
     {"BlanksInsideStay", " a\nb \nc", "a\r\nb \r\nc", {"a", "b ", "c"}},
     {"LeadingBlanksOfFirstEntryGo", "   *@spam.com\r\n", "*@spam.com", {"*@spam.com"}},
     {"Utf16File", testing::Utf16LeFile(u"b\r\na"), "a\r\nb", {"a", "b"}},
-    {"Utf8SignatureInvalidIsEmpty", "\xEF\xBB\xBF" "a\xFF", "", {}},
+    {"Utf8SignatureInvalidIsEmpty", "\xEF\xBB\xBF"s + "a\xFF", "", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadExcludeList, ::testing::ValuesIn(kLoadCases),

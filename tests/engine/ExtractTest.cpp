@@ -1,8 +1,6 @@
 // ExtractEmails: which candidates the loose pattern finds and how they are judged, the sink and
 // the output text, the three stop requests, and the pumping of UI events in between, which may
 // run a nested extraction or replace the exclusion list.
-#include "engine/Extract.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Extract.h"
 #include "engine/Text.h"
 #include "tests/engine/EngineTest.h"
 
@@ -59,7 +58,8 @@ const CandidateCase kCandidateCases[] = {
     {"NoCandidate", "no address here @ all, x@y and @b.com", {}},
     {"Simple", "write to a@b.com now", {"a@b.com"}},
     {"InTextOrder", "z@a.com, a@z.org", {"z@a.com", "a@z.org"}},
-    {"SameAddressOtherCaseKeepsFirstSpelling", "Joe@Mail.com joe@mail.com JOE@MAIL.com",
+    {"SameAddressOtherCaseKeepsFirstSpelling",
+     "Joe@Mail.com joe@mail.com JOE@MAIL.com",
      {"Joe@Mail.com"}},
     {"SentenceFullStop", "Mail a@b.com.", {"a@b.com"}},
     {"DotsThenSpace", "a@b.com.. next", {"a@b.com"}},
@@ -71,13 +71,15 @@ const CandidateCase kCandidateCases[] = {
     {"SharedAtGivesFirstDomainOnly", "a@b.com@c.org", {"a@b.com"}},
     {"SharedAtSecondDomainNoCandidate", "a@b.x@c.org", {}},
     {"CapitalEnding", "a@b.COM", {}},
-    {"EveryLineEnd", "a@b.com\rc@d.org\nE@f.net\r\ng@h.de", {"a@b.com", "c@d.org", "E@f.net", "g@h.de"}},
+    {"EveryLineEnd",
+     "a@b.com\rc@d.org\nE@f.net\r\ng@h.de",
+     {"a@b.com", "c@d.org", "E@f.net", "g@h.de"}},
     {"NoAddressAcrossLineEnd", "a@b.\ncom", {}},
     {"NulSeparates", "a@b.com\0c@d.org"s, {"a@b.com", "c@d.org"}},
     {"NonAsciiLetterEndsLocalRun", "\xC3\xBCmail@b.com", {"mail@b.com"}},
-    {"ReplacementCharacterSeparates", "\xEF\xBF\xBD" "a@b.com", {"a@b.com"}},
+    {"ReplacementCharacterSeparates", "\xEF\xBF\xBD"s + "a@b.com", {"a@b.com"}},
     // Caseless matching in UTF mode lets the Kelvin sign and the long s into the classes.
-    {"KelvinSignJoinsCandidate", "\xE2\x84\xAA" "a@b.com", {}},
+    {"KelvinSignJoinsCandidate", "\xE2\x84\xAA"s + "a@b.com", {}},
     {"LongSJoinsDomain", "a@b\xC5\xBF.com x@y.org", {"x@y.org"}},
     {"HyphensAndUnderscoresInLocal", "-a_b-@x.de", {"-a_b-@x.de"}},
     {"LabelStartsWithHyphen", "a@-b.com", {}},

@@ -1,11 +1,11 @@
 // The one way text is tested against a regular expression: UTF-8, any Unicode line break as
 // newline, case-sensitive, unanchored, a zero-length match never counts, and every error (bad
 // pattern, a work limit reached) is simply "no match".
-#include "engine/Regex.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "engine/Regex.h"
 
 namespace tessarine {
 namespace {

@@ -1,8 +1,6 @@
 // Reading text files: the signature decides the decoding, UTF-8 after its signature is strict,
 // UTF-8 without one replaces each ill-formed sequence, the text ends at its first NUL, and
 // lines end at CR LF, CR or LF. Every case goes through a real file.
-#include "engine/TextFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/TextFile.h"
 #include "tests/engine/TempDir.h"
 
 namespace tessarine {
@@ -19,8 +18,8 @@ namespace {
 
 using namespace std::string_literals;
 using testing::TempDir;
-using testing::Utf16Bytes;
 using testing::Utf16BeFile;
+using testing::Utf16Bytes;
 using testing::Utf16LeFile;
 using Lines = std::vector<std::string>;
 
@@ -44,7 +43,7 @@ TEST_P(ReadTextFileLinesDecodes, FileBytesGiveLines) {
 
 const DecodeCase kDecodeCases[] = {
     // Signatures.
-    {"Utf8Signature", "\xEF\xBB\xBF" "a\xC3\xA9\r\nb", {"a\xC3\xA9", "b"}},
+    {"Utf8Signature", "\xEF\xBB\xBF"s + "a\xC3\xA9\r\nb", {"a\xC3\xA9", "b"}},
     {"Utf16LeSignature", Utf16LeFile(u"ab\r\nc\u00e9"), {"ab", "c\xC3\xA9"}},
     {"Utf16BeSignature", Utf16BeFile(u"ab\r\nc\u00e9"), {"ab", "c\xC3\xA9"}},
     {"Utf16SurrogatePair", Utf16LeFile(u"x\U0001F600y"), {"x\xF0\x9F\x98\x80y"}},
@@ -55,30 +54,30 @@ const DecodeCase kDecodeCases[] = {
     {"SignatureNotAtStartIsText", "a\xEF\xBB\xBF", {"a\xEF\xBB\xBF"}},
     {"NoSignatureUtf8", "x\xC3\xA9\xE2\x82\xAC", {"x\xC3\xA9\xE2\x82\xAC"}},
     // Strict UTF-8 after the signature: one bad sequence anywhere empties the whole text.
-    {"Utf8SignatureInvalidByte", "\xEF\xBB\xBF" "a@b.com\r\nc\xFF", {}},
-    {"Utf8SignatureInvalidAfterNul", "\xEF\xBB\xBF" "a\0\xFF"s, {}},
-    {"Utf8SignatureEncodedSurrogate", "\xEF\xBB\xBF" "a\xED\xA0\x80", {}},
-    {"Utf8SignatureOverlong", "\xEF\xBB\xBF" "\xC0\xAF", {}},
-    {"Utf8SignatureTruncated", "\xEF\xBB\xBF" "ab\xE2\x82", {}},
-    {"Utf8SignatureAboveUnicode", "\xEF\xBB\xBF" "\xF4\x90\x80\x80", {}},
+    {"Utf8SignatureInvalidByte", "\xEF\xBB\xBF"s + "a@b.com\r\nc\xFF", {}},
+    {"Utf8SignatureInvalidAfterNul", "\xEF\xBB\xBF"s + "a\0\xFF"s, {}},
+    {"Utf8SignatureEncodedSurrogate", "\xEF\xBB\xBF"s + "a\xED\xA0\x80", {}},
+    {"Utf8SignatureOverlong", "\xEF\xBB\xBF"s + "\xC0\xAF", {}},
+    {"Utf8SignatureTruncated", "\xEF\xBB\xBF"s + "ab\xE2\x82", {}},
+    {"Utf8SignatureAboveUnicode", "\xEF\xBB\xBF"s + "\xF4\x90\x80\x80", {}},
     // Without a signature each ill-formed sequence becomes one U+FFFD and nothing else is lost.
-    {"LoneInvalidByte", "a\xFF" "b", {"a" + kReplacement + "b"}},
+    {"LoneInvalidByte", "a\xFF"s + "b", {"a" + kReplacement + "b"}},
     {"TruncatedSequenceBeforeAscii", "a\xE2\x82 b", {"a" + kReplacement + " b"}},
     {"TruncatedAtEnd", "ab\xF0\x9F\x98", {"ab" + kReplacement}},
     {"Overlong", "\xC0\xAF", {kReplacement + kReplacement}},
     {"EncodedSurrogate", "\xED\xA0\x80", {kReplacement + kReplacement + kReplacement}},
-    {"StrayContinuation", "\x80" "a", {kReplacement + "a"}},
+    {"StrayContinuation", "\x80"s + "a", {kReplacement + "a"}},
     // The text ends at its first NUL.
     {"NulCutsAnsi", "a\r\nb\0c\r\nd"s, {"a", "b"}},
     {"NulFirst", "\0abc"s, {}},
-    {"NulCutsUtf8WithSignature", "\xEF\xBB\xBF" "a\r\nb\0c"s, {"a", "b"}},
+    {"NulCutsUtf8WithSignature", "\xEF\xBB\xBF"s + "a\r\nb\0c"s, {"a", "b"}},
     {"NulCutsUtf16", Utf16LeFile(u"a\nb\0c"s), {"a", "b"}},
     {"Utf16LeWithoutSignatureEndsAfterFirstChar", Utf16Bytes(u"abc", false), {"a"}},
     // UTF-16 details.
     {"Utf16LeOddLastByteIgnored", Utf16LeFile(u"ab") + "c", {"ab"}},
     {"Utf16BeOddLastByteIgnored", Utf16BeFile(u"ab") + "\x00"s, {"ab"}},
-    {"UnpairedHighBeforeLetter", Utf16LeFile(u"\xD800" u"A"), {kReplacement + "A"}},
-    {"UnpairedLow", Utf16BeFile(u"a\xDC00" u"b"), {"a" + kReplacement + "b"}},
+    {"UnpairedHighBeforeLetter", Utf16LeFile(u"\xD800"s + u"A"), {kReplacement + "A"}},
+    {"UnpairedLow", Utf16BeFile(u"a\xDC00"s + u"b"), {"a" + kReplacement + "b"}},
     {"UnpairedHighAtEnd", Utf16LeFile(u"a\xD800"), {"a" + kReplacement}},
     {"HighHighLow", Utf16LeFile(u"\xD800\xD800\xDC00"), {kReplacement + "\xF0\x90\x80\x80"}},
     // Line ends.

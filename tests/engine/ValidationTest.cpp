@@ -1,8 +1,6 @@
 // Address validation: the strict syntax, the suffix test against the two top-level-domain
 // lists (entries are regular-expression text, trimmed when tested, case-sensitive) and the
 // loading of GTLD.db and CTLD.db from a folder.
-#include "engine/Validation.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Validation.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TempDir.h"
 

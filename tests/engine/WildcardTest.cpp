@@ -1,10 +1,10 @@
 // Wildcard masks of the exclusion filter: "*", "?" (ignored right after "*"), sets with "!" and
 // ranges, A-Z compared without case, and the ways a mask can be invalid.
-#include "engine/Wildcard.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "engine/Wildcard.h"
 
 namespace tessarine {
 namespace {
@@ -26,7 +26,8 @@ class WildcardMatch : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(WildcardMatch, Answers) {
   const auto& c = GetParam();
-  EXPECT_EQ(WildcardMatches(c.text, c.mask), c.matches) << '"' << c.text << "\" ~ \"" << c.mask << '"';
+  EXPECT_EQ(WildcardMatches(c.text, c.mask), c.matches)
+      << '"' << c.text << "\" ~ \"" << c.mask << '"';
   const auto parsed = ParsedMask::Parse(c.mask);
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(parsed->Matches(c.text), c.matches);

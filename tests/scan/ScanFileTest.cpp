@@ -1,13 +1,12 @@
 // ScanFileForEmails on real files: every decoding the reader knows, files that hold nothing,
 // bytes that are not text, things that are not files, and one very long line.
-#include "scan/ScanFile.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "scan/ScanFile.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TempDir.h"
 
@@ -45,7 +44,7 @@ const Lines kBoth = {"a@b.com", "c@d.org"};
 
 const ContentCase kContentCases[] = {
     {"Utf8WithoutSignature", "x\xC3\xA9 a@b.com\r\nc@d.org", kBoth},
-    {"Utf8Signature", "\xEF\xBB\xBF" "a@b.com\r\n\xC3\xA9 c@d.org", kBoth},
+    {"Utf8Signature", "\xEF\xBB\xBF"s + "a@b.com\r\n\xC3\xA9 c@d.org", kBoth},
     {"Utf16LeSignature", testing::Utf16LeFile(u"a@b.com\r\n\u00e9c@d.org"), kBoth},
     {"Utf16BeSignature", testing::Utf16BeFile(u"a@b.com\r\n\u00e9c@d.org"), kBoth},
     {"Utf16LeWithoutSignature", testing::Utf16Bytes(u"a@b.com c@d.org", false), {}},
@@ -55,19 +54,21 @@ const ContentCase kContentCases[] = {
     {"Utf16BeSignatureOnly", "\xFE\xFF", {}},
     {"NulInMiddle", "a@b.com x\0 c@d.org"s, {"a@b.com"}},
     {"NulInUtf16", testing::Utf16LeFile(u"a@b.com \0c@d.org"s), {"a@b.com"}},
-    {"EveryLineEnd", "a@b.com\rc@d.org\ne@f.net\r\ng@h.de\n\r", {"a@b.com", "c@d.org", "e@f.net", "g@h.de"}},
-    {"InvalidUtf8WithoutSignature", "\xFF" "a@b.com\xFE x\xC3 c@d.org\xE2\x82", kBoth},
-    {"InvalidUtf8WithSignature", "\xEF\xBB\xBF" "a@b.com c@d.org \xFF", {}},
-    {"InvalidUtf8AfterNulWithSignature", "\xEF\xBB\xBF" "a@b.com\0\xFF"s, {}},
+    {"EveryLineEnd",
+     "a@b.com\rc@d.org\ne@f.net\r\ng@h.de\n\r",
+     {"a@b.com", "c@d.org", "e@f.net", "g@h.de"}},
+    {"InvalidUtf8WithoutSignature", "\xFF"s + "a@b.com\xFE x\xC3 c@d.org\xE2\x82", kBoth},
+    {"InvalidUtf8WithSignature", "\xEF\xBB\xBF"s + "a@b.com c@d.org \xFF", {}},
+    {"InvalidUtf8AfterNulWithSignature", "\xEF\xBB\xBF"s + "a@b.com\0\xFF"s, {}},
     // Without a signature each bad sequence is one replacement character, which no candidate
     // holds, while the Kelvin sign and the long s are candidate characters.
-    {"LoneLongSLead", "\xC5" "a@b.com", {"a@b.com"}},
-    {"StrayLongSTail", "\xBF" "a@b.com", {"a@b.com"}},
-    {"StrayKelvinTail", "\x84\xAA" "a@b.com", {"a@b.com"}},
-    {"TruncatedKelvin", "\xE2\x84" "a@b.com", {"a@b.com"}},
-    {"KelvinAfterBadLead", "\xE2\xE2\x84\xAA" "a@b.com c@d.org", {"c@d.org"}},
-    {"LongSAfterBadLead", "\xF0\xC5\xBF" "a@b.com c@d.org", {"c@d.org"}},
-    {"OverlongLetterIsNoLetter", "\xC1\xA1" "b@c.com", {"b@c.com"}},
+    {"LoneLongSLead", "\xC5"s + "a@b.com", {"a@b.com"}},
+    {"StrayLongSTail", "\xBF"s + "a@b.com", {"a@b.com"}},
+    {"StrayKelvinTail", "\x84\xAA"s + "a@b.com", {"a@b.com"}},
+    {"TruncatedKelvin", "\xE2\x84"s + "a@b.com", {"a@b.com"}},
+    {"KelvinAfterBadLead", "\xE2\xE2\x84\xAA"s + "a@b.com c@d.org", {"c@d.org"}},
+    {"LongSAfterBadLead", "\xF0\xC5\xBF"s + "a@b.com c@d.org", {"c@d.org"}},
+    {"OverlongLetterIsNoLetter", "\xC1\xA1"s + "b@c.com", {"b@c.com"}},
     {"BadByteBeforeAt", "a\xFF@b.com", {}},
     {"BadByteInDomain", "a@b.c\xFFom", {}},
 };
