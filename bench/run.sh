@@ -231,8 +231,12 @@ targets=$(awk -F'\t' '
   }' "$rows")
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-git diff --quiet HEAD -- engine scan cli 2>/dev/null || commit="$commit (engine/scan/cli modified)"
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  commit=$(git rev-parse --short HEAD)
+  git diff --quiet HEAD -- engine scan cli || commit="$commit (engine/scan/cli modified)"
+else
+  commit="not a git checkout"
+fi
 read -r kept skipped 2>/dev/null < "$real.files" || { kept="?"; skipped="?"; }
 
 {
