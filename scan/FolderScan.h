@@ -1,0 +1,106 @@
+// The folder scan: the walk over a folder tree (ScanFolderTree), the worker thread that runs it
+// (FolderScanWorker) and the hand-over queue (FolderScanSink) through which every address the
+// worker accepts reaches the UI thread. The worker reads only its FolderScanOptions, the file
+// system and the three stop flags; the queue's one mutex guards its addresses and its end mark.
+// The window and tessarine-cli both call this, so they walk the same files in the same order.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Extract.h"
+
+namespace tessarine {
+
+// The folder scan's own stop request: set by its Stop button, cleared by its Scan command.
+// Separate from StopFlag, so that stopping a folder scan leaves the scans of other pages alone.
+extern std::atomic<bool> FolderStopRequest;
+
+inline constexpr uint64_t kMebibyte = 1048576;
+
+// What the Scan command hands to the worker, copied by value: the worker reads nothing else.
+struct FolderScanOptions {
+  // The folder to walk, already trimmed. Walked whatever its own name or attributes.
+  std::string folder;
+  // Which file names are scanned: "*" any run, "?" any one character, letter case ignored;
+  // "*.*" matches every name. Sub-folders are entered whatever the mask.
+  std::string mask = "*.*";
+  // Walk the sub-folders too. Hidden sub-folders and links to folders are never entered.
+  bool recursive = true;
+  // Skip files larger than sizeLimitBytes; a file of exactly the limit is scanned.
+  bool skipBigFiles = true;
+  uint64_t sizeLimitBytes = 50 * kMebibyte;
+  // Skip files whose name starts with ".".
+  bool skipHidden = true;
+  // Skip entries that are neither regular files nor folders (FIFOs, sockets, devices). Such an
+  // entry is never opened either way: it holds no text to read.
+  bool skipSystem = true;
+};
+
+// True when the path names an existing folder, or a link that leads to one.
+bool FolderExists(const std::string& path);
+
+// True when the file name matches the folder scan's mask: "*" matches any run of characters,
+// "?" any one character (UTF-8), ASCII letters match either case, "*.*" matches every name.
+// Linear in name length times mask length. Any thread.
+bool FileMaskMatches(std::string_view name, std::string_view mask);
+
+// The first-in, first-out hand-over from the worker (the one producer) to the UI thread (the
+// one consumer). Contains always answers false: the duplicate test is made by the consumer as
+// it takes the addresses. Append never waits for the consumer.
+class FolderScanSink : public AddressSink {
+ public:
+  bool Contains(std::string_view) override { return false; }
+  // Producer: puts the address at the end of the queue and wakes a waiting consumer.
+  void Append(std::string_view address) override;
+  // Producer: the walk is over; wakes a waiting consumer. Nothing is queued after it.
+  void Finish();
+
+  // Consumer: moves every queued address, oldest first, to the end of `into`.
+  void TakeAll(std::vector<std::string>& into);
+  // Consumer: true once Finish was called.
+  bool Finished() const;
+  // Consumer: returns when an address is queued, the walk is over, or the timeout has passed.
+  void WaitForWork(std::chrono::microseconds timeout);
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<std::string> queue_;  // guarded by mutex_
+  bool finished_ = false;           // guarded by mutex_
+  bool waiting_ = false;            // guarded by mutex_: a consumer sleeps in WaitForWork
+};
+
+// Walks options.folder and hands every file that passes the mask and the skip rules to
+// ScanFileForEmails with the sink and FolderStopRequest. Each folder's own files come first,
+// in name order (ASCII letters without case, then bytes), then its sub-folders one by one,
+// each walked completely before the next. FolderStopRequest, StopFlag and ClosingFlag are read
+// before every file and every sub-folder, and end the whole walk. A folder that cannot be
+// listed, a file that vanishes or cannot be read, contributes nothing; the walk goes on.
+// Any thread; the sink is used on the calling thread only.
+void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink);
+
+// The worker thread's body: ScanFolderTree into the sink, then sink->Finish().
+void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink);
+
+// Starts FolderScanWorker on a thread of its own; false when no thread can be started. The
+// thread shares ownership of the sink, so the caller may drop it at any time. Every such
+// thread is joined before the program's static objects (the lists the worker reads) are
+// destroyed: at exit the folder stop request is set and each worker ends at its next check.
+bool StartFolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink);
+
+// Waits until every worker started so far has ended. For exit and for tests.
+void JoinFolderScanWorkers();
+
+// For tests: when set, called on the walking thread with each file's path just before the
+// stop check for that file, so that a test can hold the walk at a known point. Null otherwise.
+extern std::atomic<void (*)(const std::string& path)> FolderScanFileProbe;
+
+}  // namespace tessarine

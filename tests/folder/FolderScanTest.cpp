@@ -1,0 +1,449 @@
+// The folder walk on real trees in temporary folders: its order, the mask, the size limit,
+// hidden and system entries, links, stop requests, trees that change or go very deep while
+// they are walked; the hand-over queue between two real threads; the worker's lifetime.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scan/FolderScan.h"
+#include "tests/engine/EngineTest.h"
+#include "tests/engine/TempDir.h"
+#include "tests/folder/WalkHold.h"
+
+namespace tessarine {
+namespace {
+
+using testing::Lines;
+using testing::TempDir;
+using testing::WalkHold;
+
+class FolderScanTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    FolderStopRequest = false;
+  }
+  void TearDown() override {
+    FolderScanFileProbe = nullptr;
+    FolderStopRequest = false;
+    EngineTest::TearDown();
+  }
+
+  // Writes the file, with its folders, under the tree's root.
+  std::string Put(const std::string& relative, const std::string& bytes) {
+    const std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    dir.Write(std::filesystem::relative(path, dir.path()).string(), bytes);
+    return path.string();
+  }
+
+  FolderScanOptions Options() const {
+    FolderScanOptions options;
+    options.folder = dir.path();
+    return options;
+  }
+
+  // Every address the walk queues, in queue order: the queue makes no duplicate test.
+  static Lines Walk(const FolderScanOptions& options) {
+    FolderScanSink queue;
+    ScanFolderTree(options, queue);
+    Lines found;
+    queue.TakeAll(found);
+    return found;
+  }
+
+  // The paths the walk hands to the file scan, in order (whether or not they are then read).
+  static Lines PathsChecked(const FolderScanOptions& options) {
+    static Lines* seen;
+    Lines paths;
+    seen = &paths;
+    FolderScanFileProbe = [](const std::string& path) { seen->push_back(path); };
+    Walk(options);
+    FolderScanFileProbe = nullptr;
+    return paths;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(FolderScanTest, WalksEachFoldersFilesFirstThenItsSubFoldersDepthFirstInNameOrder) {
+  Put("b.txt", "b@root.com");
+  Put("A.txt", "a@root.com A@ROOT.com");
+  Put("Sub0/z.txt", "z@sub0.com");
+  Put("sub1/m.txt", "m@sub1.com");
+  Put("sub1/deep/d.txt", "d@deep.com");
+  Put("sub1/a.txt", "a@sub1.com");
+  Put("c", "c@root.com");
+  // Every occurrence is queued: the duplicate test belongs to the consumer.
+  EXPECT_EQ(Walk(Options()), (Lines{"a@root.com", "A@ROOT.com", "b@root.com", "c@root.com",
+                                    "z@sub0.com", "a@sub1.com", "m@sub1.com", "d@deep.com"}));
+}
+
+TEST_F(FolderScanTest, TrailingSeparatorsNeverDoubleInFilePaths) {
+  Put("one.txt", "one@example.com");
+  Put("sub/two.txt", "two@example.com");
+  for (const char* suffix : {"", "/", "//"}) {
+    FolderScanOptions options = Options();
+    options.folder += suffix;
+    EXPECT_EQ(PathsChecked(options), (Lines{dir / "one.txt", dir / "sub/two.txt"}))
+        << "folder " << options.folder;
+  }
+}
+
+struct MaskCase {
+  const char* mask;
+  const char* name;
+  bool matches;
+};
+
+TEST(FileMask, MatchesAsTheFileSearchDoes) {
+  const MaskCase cases[] = {
+      {"*.*", "README", true},
+      {"*.*", ".profile", true},
+      {"*.*", "a.b.c", true},
+      {"*", "anything at all", true},
+      {"*.txt", "notes.txt", true},
+      {"*.txt", "NOTES.TXT", true},
+      {"*.TXT", "notes.txt", true},
+      {"*.txt", "notes.txt.bak", false},
+      {"*.txt", "txt", false},
+      {"*.txt", ".txt", true},
+      {"?.txt", "a.txt", true},
+      {"?.txt", "ab.txt", false},
+      {"?.txt", ".txt", false},
+      {"a?c", "a\u00e9c", true},  // "?" is one character, even when it takes two bytes
+      {"a??c", "a\u00e9c", false},
+      {"*\xC3\xA9", "caf\xC3\xA9", true},
+      {"*\xC3\xA9", "caf\xC3\x89", false},  // only ASCII letters ignore case
+      {"", "a", false},
+      {"", "", true},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbYcZ", false},
+      {"*a", "bbbba", true},
+      {"**", "x", true},
+      {"data.*", "data.csv", true},
+      {"data.*", "data", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileMaskMatches(c.name, c.mask), c.matches) << c.mask << " on " << c.name;
+  }
+}
+
+TEST(FileMask, PathologicalMaskStaysLinear) {
+  // Exponential backtracking would not finish; the matcher does name length times mask length.
+  const std::string name(20000, 'a');
+  std::string mask;
+  for (int i = 0; i < 200; ++i) mask += "*a";
+  EXPECT_FALSE(FileMaskMatches(name, mask + "b"));
+  EXPECT_TRUE(FileMaskMatches(name, mask));
+}
+
+TEST_F(FolderScanTest, MaskSelectsFilesInEveryFolderWhileAllSubFoldersAreEntered) {
+  Put("a.txt", "a@example.com");
+  Put("a.log", "log@example.com");
+  Put("sub.dat/b.TXT", "b@example.com");
+  Put("sub.dat/b.log", "log2@example.com");
+  Put("sub.dat/deeper/c.txt", "c@example.com");
+  struct {
+    const char* mask;
+    Lines found;
+  } cases[] = {
+      {"*.txt", {"a@example.com", "b@example.com", "c@example.com"}},
+      {"*.log", {"log@example.com", "log2@example.com"}},
+      {"", {}},
+      {"b.*", {"log2@example.com", "b@example.com"}},
+  };
+  for (const auto& c : cases) {
+    FolderScanOptions options = Options();
+    options.mask = c.mask;
+    EXPECT_EQ(Walk(options), c.found) << "mask '" << c.mask << "'";
+  }
+}
+
+TEST_F(FolderScanTest, RecursionOffScansOnlyTheFolderItself) {
+  Put("top.txt", "top@example.com");
+  Put("sub/inner.txt", "inner@example.com");
+  FolderScanOptions options = Options();
+  options.recursive = false;
+  EXPECT_EQ(Walk(options), Lines{"top@example.com"});
+}
+
+TEST_F(FolderScanTest, SizeLimitKeepsAFileOfExactlyTheLimitAndSkipsOneByteMore) {
+  const auto padded = [](const std::string& address, size_t size) {
+    return address + std::string(size - address.size(), ' ');
+  };
+  Put("exact.txt", padded("exact@example.com", kMebibyte));
+  Put("over.txt", padded("over@example.com", kMebibyte + 1));
+  FolderScanOptions options = Options();
+  options.sizeLimitBytes = kMebibyte;
+  EXPECT_EQ(Walk(options), Lines{"exact@example.com"});
+  options.skipBigFiles = false;
+  EXPECT_EQ(Walk(options), (Lines{"exact@example.com", "over@example.com"}));
+}
+
+TEST_F(FolderScanTest, LimitsBeyondFourGibibytesDoNotWrapAround) {
+  Put("small.txt", "small@example.com");
+  // A sparse file: its size is 4 GiB and one byte, its blocks almost none.
+  const std::string huge = Put("huge.txt", "huge@example.com");
+  ASSERT_EQ(::truncate(huge.c_str(), (off_t{4096} * kMebibyte) + 1), 0);
+  FolderScanOptions options = Options();
+  options.sizeLimitBytes = uint64_t{4096} * kMebibyte;
+  EXPECT_EQ(Walk(options), Lines{"small@example.com"});
+}
+
+// Records which names in one folder are opened while it lives (inotify sees every open).
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0);
+  }
+  ~OpenWatch() { ::close(fd_); }
+  Lines Opened() {
+    Lines names;
+    alignas(inotify_event) char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (event->len) names.emplace_back(event->name);
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST_F(FolderScanTest, HiddenAndSystemEntries) {
+  Put("plain.txt", "plain@example.com");
+  Put(".hidden.txt", "hidden@example.com");
+  Put(".hiddendir/inside.txt", "inside-hidden-folder@example.com");
+  Put("visible/.dotfile", "dotfile@example.com");
+  Put("empty.txt", "");
+  dir.MakeFifo("fifo");
+  dir.MakeSymlink("zero-device", "/dev/zero");  // endless if it were ever read
+  dir.MakeSymlink("fifo-link.txt", dir / "fifo");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  struct {
+    bool skipHidden, skipSystem;
+    Lines found;
+  } cases[] = {
+      {true, true, {"plain@example.com"}},
+      {true, false, {"plain@example.com"}},
+      {false, true, {"hidden@example.com", "plain@example.com", "dotfile@example.com"}},
+      {false, false, {"hidden@example.com", "plain@example.com", "dotfile@example.com"}},
+  };
+  for (const auto& c : cases) {
+    OpenWatch watch(dir.path());
+    FolderScanOptions options = Options();
+    options.skipHidden = c.skipHidden;
+    options.skipSystem = c.skipSystem;
+    EXPECT_EQ(Walk(options), c.found) << "hidden " << c.skipHidden << " system " << c.skipSystem;
+    // Neither the FIFO (through its own name or a link), the empty file nor the device is opened.
+    Lines opened = watch.Opened();
+    std::sort(opened.begin(), opened.end());
+    opened.erase(std::unique(opened.begin(), opened.end()), opened.end());
+    Lines expected = {"plain.txt", "visible"};
+    if (!c.skipHidden) expected.insert(expected.begin(), ".hidden.txt");
+    EXPECT_EQ(opened, expected);
+  }
+  ::close(sock);
+}
+
+TEST_F(FolderScanTest, LinksToFilesAreFollowedLinksToFoldersNever) {
+  Put("real/file.txt", "real@example.com");
+  Put("elsewhere/outside.txt", "outside@example.com");
+  const std::string tree = dir.MakeFolder("tree");
+  dir.MakeSymlink("tree/file-link.txt", dir / "real/file.txt");
+  dir.MakeSymlink("tree/folder-link", dir / "elsewhere");
+  dir.MakeSymlink("tree/loop", tree);
+  dir.MakeSymlink("tree/up", "..");
+  dir.MakeSymlink("tree/dangling", dir / "missing");
+  dir.MakeSymlink("tree/cycle-a", dir / "tree/cycle-b");
+  dir.MakeSymlink("tree/cycle-b", dir / "tree/cycle-a");
+  FolderScanOptions options = Options();
+  options.folder = tree;
+  EXPECT_EQ(Walk(options), Lines{"real@example.com"});
+  // The chosen folder may itself be a link: it leads to a folder, so it is walked.
+  options.folder = dir / "tree/folder-link";
+  EXPECT_EQ(Walk(options), Lines{"outside@example.com"});
+}
+
+TEST_F(FolderScanTest, StopRequestsEndTheWholeWalkAtTheNextCheck) {
+  Put("1.txt", "first@example.com second@example.com");
+  Put("2.txt", "third@example.com");
+  Put("sub/3.txt", "fourth@example.com");
+  // Set as the first address is handed over, as a click on Stop would be.
+  class StoppingSink : public AddressSink {
+   public:
+    explicit StoppingSink(std::atomic<bool>& flag) : flag_(flag) {}
+    bool Contains(std::string_view) override { return false; }
+    void Append(std::string_view address) override {
+      found.emplace_back(address);
+      flag_ = true;
+    }
+    Lines found;
+
+   private:
+    std::atomic<bool>& flag_;
+  };
+  for (std::atomic<bool>* flag : {&FolderStopRequest, &StopFlag, &ClosingFlag}) {
+    StoppingSink sink(*flag);
+    ScanFolderTree(Options(), sink);
+    EXPECT_EQ(sink.found, Lines{"first@example.com"});
+    // Already set when the walk starts: not one file is looked at.
+    EXPECT_EQ(PathsChecked(Options()).size(), 1u);
+    EXPECT_EQ(Walk(Options()), Lines{});
+    *flag = false;
+  }
+}
+
+TEST_F(FolderScanTest, FilesAndFoldersThatChangeDuringTheWalkGiveWhatIsLeft) {
+  const std::string shrinks = Put("a-shrinks.txt", "kept@example.com lost@example.com");
+  const std::string vanishes = Put("b-vanishes.txt", "vanished@example.com");
+  Put("c-stays.txt", "stays@example.com");
+  Put("d-folder-vanishes/inner.txt", "inner@example.com");
+  Put("e-folder-stays/inner.txt", "other@example.com");
+  static std::string root;
+  root = dir.path();
+  // Runs just before each file is checked, after the listing has seen it.
+  FolderScanFileProbe = [](const std::string& path) {
+    if (path == root + "/a-shrinks.txt") {
+      ASSERT_EQ(::truncate(path.c_str(), 17), 0);
+    }
+    if (path == root + "/b-vanishes.txt") {
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
+    if (path == root + "/c-stays.txt") {
+      std::filesystem::remove_all(root + "/d-folder-vanishes");
+    }
+  };
+  EXPECT_EQ(Walk(Options()), (Lines{"kept@example.com", "stays@example.com", "other@example.com"}));
+}
+
+TEST_F(FolderScanTest, UnreadableFolderContributesNothingAndTheWalkGoesOn) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
+  Put("a/locked/secret.txt", "secret@example.com");
+  Put("b/open.txt", "open@example.com");
+  ASSERT_EQ(::chmod((dir / "a/locked").c_str(), 0), 0);
+  const Lines found = Walk(Options());
+  ::chmod((dir / "a/locked").c_str(), 0755);
+  EXPECT_EQ(found, Lines{"open@example.com"});
+}
+
+// Makes a chain of folders with long names, reaching past the longest path that the system
+// accepts, with an address at a shallow level and one at the bottom; removes it when it goes.
+class DeepTree {
+ public:
+  static constexpr int kShallow = 3;
+
+  DeepTree(const std::string& root, int depth) : root_(root), depth_(depth) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+      ::mkdirat(fd, kName.c_str(), 0755);
+      if (level == kShallow || level == depth - 1) {
+        const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const std::string text = level == kShallow ? "shallow@example.com" : "bottom@example.com";
+        EXPECT_EQ(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(file);
+      }
+      const int next = ::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~DeepTree() { Remove(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0); }
+
+ private:
+  // Removes the chain below fd, bottom first, without ever spelling a long path.
+  void Remove(int fd, int level) {
+    if (fd < 0) return;
+    if (level < depth_) {
+      Remove(::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), level + 1);
+      ::unlinkat(fd, kName.c_str(), AT_REMOVEDIR);
+    }
+    ::unlinkat(fd, "f.txt", 0);
+    ::close(fd);
+  }
+  static inline const std::string kName = std::string(200, 'd');
+  std::string root_;
+  int depth_;
+};
+
+TEST_F(FolderScanTest, TreeDeeperThanAnyPathEndsWithWhatCanBeReached) {
+  // 40 levels of 201 characters each: the bottom lies past 8000 characters of path.
+  const DeepTree tree(dir.path(), 40);
+  EXPECT_EQ(Walk(Options()), Lines{"shallow@example.com"});
+}
+
+TEST(FolderScanQueue, LosesNothingAndKeepsOrderBetweenTwoThreads) {
+  constexpr int kCount = 200000;
+  FolderScanSink queue;
+  std::thread producer([&] {
+    for (int i = 0; i < kCount; ++i) queue.Append("user" + std::to_string(i) + "@example.com");
+    queue.Finish();
+  });
+  Lines taken;
+  // As the window's wait loop does: take what is there, sleep until more comes or the end.
+  while (!queue.Finished()) {
+    queue.WaitForWork(std::chrono::milliseconds(1));
+    queue.TakeAll(taken);
+  }
+  queue.TakeAll(taken);
+  producer.join();
+  ASSERT_EQ(taken.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(taken[i], "user" + std::to_string(i) + "@example.com");
+  }
+}
+
+TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
+  Put("1.txt", "one@example.com");
+  Put("2.txt", "two@example.com");
+  {
+    auto queue = std::make_shared<FolderScanSink>();
+    ASSERT_TRUE(StartFolderScanWorker(Options(), queue));
+    while (!queue->Finished()) queue->WaitForWork(std::chrono::milliseconds(1));
+    Lines found;
+    queue->TakeAll(found);
+    EXPECT_EQ(found, (Lines{"one@example.com", "two@example.com"}));
+    JoinFolderScanWorkers();
+  }
+  // The starter lets go of the queue and its options while the worker is held mid-walk.
+  WalkHold hold("2.txt");
+  std::weak_ptr<FolderScanSink> watched;
+  {
+    auto queue = std::make_shared<FolderScanSink>();
+    watched = queue;
+    FolderScanOptions options = Options();
+    ASSERT_TRUE(StartFolderScanWorker(options, queue));
+  }
+  hold.WaitUntilReached();
+  EXPECT_FALSE(watched.expired());
+  ClosingFlag = true;
+  hold.Release();
+  JoinFolderScanWorkers();
+  EXPECT_TRUE(watched.expired());
+}
+
+}  // namespace
+}  // namespace tessarine
