@@ -1,8 +1,129 @@
-// TForm1: Scan Folders: the folder scan on its worker thread.
+// TForm1: Scan Folders: the folder scan on its worker thread. The worker walks the tree and
+// queues what it finds; this page's wait loop takes the queue into the result box, on the UI
+// thread, where the duplicate test is made.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Runtime.h"
+#include "scan/FolderScan.h"
+#include "ui/MessageBoxes.h"
+#include "ui/ResultPane.h"
+#include "ui/TSpinEdit.h"
+#include "ui/UiText.h"
 #include "ui/Unit1.h"
 
 namespace tessarine {
 
-void TForm1::ConnectFolderHandlers() {}
+namespace {
+
+// How long the wait loop sleeps between two rounds when the worker has nothing new.
+constexpr auto kWaitSlice = std::chrono::milliseconds(1);
+// While a scan of another page runs inside the wait loop, the queue is still taken this often.
+constexpr int kNestedTakeInterval = 20;
+
+// The folder picker: a folder of the file system, owned by the window. Gives false when
+// nothing usable was chosen.
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& path) {
+  QFileDialog dialog(owner, title, QStringLiteral("/"));
+  dialog.setObjectName(QStringLiteral("BrowseForFolder"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const QString chosen = dialog.selectedFiles().constFirst();
+  if (chosen.isEmpty()) return false;
+  path = chosen;
+  return true;
+}
+
+// Moves every queued address into the pane unless it already holds it, letter case ignored.
+void TakeQueuedAddresses(FolderScanSink& queue, ResultPane& pane) {
+  std::vector<std::string> addresses;
+  queue.TakeAll(addresses);
+  for (const std::string& address : addresses) {
+    if (!pane.Contains(address)) pane.Append(address);
+  }
+}
+
+}  // namespace
+
+void TForm1::ConnectFolderHandlers() {
+  OnClick(Button3, &TForm1::Button3Click);
+  OnClick(Button4, &TForm1::Button4Click);
+  OnClick(Button5, &TForm1::Button5Click);
+}
+
+void TForm1::Button3Click() {
+  QString path;
+  if (BrowseForFolder(this, QStringLiteral("Select a Folder"), path)) Edit2->setText(path);
+}
+
+void TForm1::Button4Click() {
+  StopFlag = false;
+  FolderStopRequest = false;
+  const std::string folder = LocalPath(TrimText(Edit2->text()));
+  if (!FolderExists(folder)) {
+    ShowWarningBox(QStringLiteral("Directory does not exist!"));
+    return;
+  }
+  Pane2().ClearBox();
+  // A queue of its own for each scan: a worker left running after the window began to close
+  // can only fill its own queue, which nobody reads.
+  const auto queue = std::make_shared<FolderScanSink>();
+
+  FolderScanOptions options;
+  options.folder = folder;
+  options.mask = LocalPath(Edit3->text());
+  options.recursive = CheckBox1->isChecked();
+  options.skipBigFiles = CheckBox6->isChecked();
+  // While the user types, the box may hold a number outside its bounds for a moment.
+  const int megabytes = std::clamp(SpinEdit1->value(), SpinEdit1->minimum(), SpinEdit1->maximum());
+  options.sizeLimitBytes = static_cast<uint64_t>(megabytes) * kMebibyte;
+  options.skipHidden = CheckBox8->isChecked();
+  options.skipSystem = CheckBox7->isChecked();
+
+  if (StartFolderScanWorker(std::move(options), queue)) {
+    SetMarquee(ProgressBar2, true);
+    Button5->setEnabled(true);
+    Button4->setText(QStringLiteral("Wait..."));
+    Button4->setEnabled(false);
+    {
+      // A scan started on another page runs inside PumpUiEvents below, for as long as it
+      // takes; this timer keeps addresses arriving meanwhile.
+      QTimer nestedTake;
+      connect(&nestedTake, &QTimer::timeout, this, [&] { TakeQueuedAddresses(*queue, Pane2()); });
+      nestedTake.start(kNestedTakeInterval);
+      for (;;) {
+        if (queue->Finished()) break;
+        queue->WaitForWork(kWaitSlice);
+        TakeQueuedAddresses(*queue, Pane2());
+        PumpUiEvents();
+        if (ClosingFlag) break;
+      }
+    }
+    // After the window began to close, what the worker still queues is dropped with its queue.
+    if (queue->Finished()) TakeQueuedAddresses(*queue, Pane2());
+    Button5->setEnabled(false);
+    Button4->setText(QStringLiteral("Scan"));
+    Button4->setEnabled(true);
+    SetMarquee(ProgressBar2, false);
+  }
+  Pane2().RefreshPaneButtons();
+  ShowFinishMessage(Pane2());
+}
+
+void TForm1::Button5Click() {
+  FolderStopRequest = true;
+}
 
 }  // namespace tessarine
