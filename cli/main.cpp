@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/FolderCommand.h"
 #include "engine/Exclude.h"
 #include "engine/Extract.h"
 #include "engine/Runtime.h"
@@ -32,6 +33,7 @@ using namespace tessarine;
 constexpr const char* kUsage =
     "Usage: tessarine-cli [options] file PATH...\n"
     "       tessarine-cli [options] text          (reads the text from standard input)\n"
+    "       tessarine-cli [options] folder DIR    (every file under DIR that passes the options)\n"
     "\n"
     "Finds the e-mail addresses in files or text and prints each one once, letter case\n"
     "ignored, in the order found.\n"
@@ -40,6 +42,13 @@ constexpr const char* kUsage =
     "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: the program's directory)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
+    "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
+    "                   character, case ignored; default \"*.*\", every name)\n"
+    "  --no-recursive   folder: scan only the files directly in DIR\n"
+    "  --max-size-mb N  folder: skip files larger than N MiB, 1 to 100000 (default 50)\n"
+    "  --no-size-limit  folder: scan files of any size\n"
+    "  --include-hidden folder: also scan files whose name starts with \".\"\n"
+    "  --include-system folder: do not skip FIFOs, sockets and devices (never read anyway)\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
 
@@ -49,6 +58,7 @@ struct Options {
   std::string outputFile;
   std::string command;
   std::vector<std::string> arguments;
+  FolderCommandOptions folder;
 };
 
 int UsageError(const std::string& message) {
@@ -157,6 +167,8 @@ int main(int argc, char** argv) {
       if (!value(options.excludeFile)) return UsageError("--exclude needs a file");
     } else if (arg == "-o") {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
+    } else if (const int taken = ParseFolderOption(argc, argv, i, options.folder)) {
+      if (taken < 0) return UsageError(options.folder.error);
     } else if (arg == "--") {
       for (++i; i < argc; ++i) {
         (options.command.empty() ? options.command : options.arguments.emplace_back()) = argv[i];
@@ -174,8 +186,13 @@ int main(int argc, char** argv) {
     if (options.arguments.empty()) return UsageError("file needs at least one PATH");
   } else if (options.command == "text") {
     if (!options.arguments.empty()) return UsageError("text takes no PATH");
+  } else if (options.command == "folder") {
+    if (options.arguments.size() != 1) return UsageError("folder needs one DIR");
   } else {
     return UsageError("unknown command " + options.command);
+  }
+  if (options.folder.given && options.command != "folder") {
+    return UsageError("the folder options apply to the folder command only");
   }
 
   std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
@@ -210,6 +227,8 @@ int main(int argc, char** argv) {
       }
       ScanFileForEmails(path, found);
     }
+  } else if (options.command == "folder") {
+    status = RunFolderCommand(options.arguments.front(), options.folder, found);
   } else {
     std::string input(std::istreambuf_iterator<char>(std::cin), {});
     const std::string text = DecodeUtf8Lossy(input);

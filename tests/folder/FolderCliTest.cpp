@@ -1,0 +1,204 @@
+// tessarine-cli's folder command end to end: the built program runs as a child process over a
+// real tree in a temporary folder, with its own top-level-domain lists, and is judged by its
+// exit status, standard output and standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/engine/TempDir.h"
+
+namespace tessarine {
+namespace {
+
+using testing::TempDir;
+
+struct RunResult {
+  int exitCode = -1;  // the exit status, or minus the signal that ended the child
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with these arguments (no shell), no standard input and the C locale.
+RunResult RunCli(const std::vector<std::string>& args) {
+  std::vector<std::string> store = {TESSARINE_CLI};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string locale = "LC_ALL=C", path = "PATH=/usr/bin:/bin";
+  char* envp[] = {locale.data(), path.data(), nullptr};
+
+  RunResult result;
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2 failed";
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot run " << argv[0];
+    ::close(out[0]);
+    ::close(err[0]);
+    return result;
+  }
+  int fds[2] = {out[0], err[0]};
+  std::string* into[2] = {&result.out, &result.err};
+  while (fds[0] >= 0 || fds[1] >= 0) {
+    pollfd wait[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    if (::poll(wait, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!wait[k].revents) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(fds[k], buffer, sizeof buffer);
+      if (n > 0) {
+        into[k]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[k]);
+        fds[k] = -1;
+      }
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return result;
+}
+
+class FolderCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.MakeFolder("data");
+    dir.Write("data/GTLD.db", "com\nnet\norg\n");
+    dir.Write("data/CTLD.db", "de\nuk\n");
+    data = dir / "data";
+    root = dir / "tree";
+  }
+
+  void Put(const std::string& relative, const std::string& bytes) {
+    const std::filesystem::path path = std::filesystem::path(root) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    dir.Write(std::filesystem::relative(path, dir.path()).string(), bytes);
+  }
+
+  // The command's output for the tree with these options before the command.
+  RunResult Folder(std::vector<std::string> options, const std::string& folder = "") {
+    std::vector<std::string> args = {"--data-dir", data};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("folder");
+    args.push_back(folder.empty() ? root : folder);
+    return RunCli(args);
+  }
+
+  TempDir dir;
+  std::string data;
+  std::string root;
+};
+
+TEST_F(FolderCli, PrintsEachAddressOnceInWalkOrderWithTheWindowsDefaults) {
+  Put("b.txt", "second@example.com First@Example.com");
+  Put("a.txt", "first@example.com");
+  Put("sub/c.txt", "third@example.org SECOND@EXAMPLE.com");
+  Put("sub/.hidden.txt", "hidden@example.com");
+  Put(".hidden-folder/x.txt", "never@example.com");
+  Put("empty.txt", "");
+  dir.MakeFifo("tree/fifo");
+  dir.MakeSymlink("tree/zero", "/dev/zero");
+  const RunResult r = Folder({});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "first@example.com\nsecond@example.com\nthird@example.org\n");
+  EXPECT_EQ(r.err, "");
+  // A trailing separator walks the same tree.
+  EXPECT_EQ(Folder({}, root + "/").out, r.out);
+}
+
+TEST_F(FolderCli, OptionsChangeWhatIsScanned) {
+  Put("top.txt", "top@example.com");
+  Put("top.log", "log@example.com");
+  Put(".dot.txt", "dot@example.com");
+  Put("sub/inner.TXT", "inner@example.com");
+  Put("exact.txt", "exact@example.com" + std::string(1048576 - 17, ' '));
+  Put("over.txt", "over@example.com" + std::string(1048577 - 16, ' '));
+  dir.MakeFifo("tree/sub/fifo.txt");
+  struct {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{},
+       "exact@example.com\nover@example.com\nlog@example.com\ntop@example.com\n"
+       "inner@example.com\n"},
+      {{"--mask", "*.txt"},
+       "exact@example.com\nover@example.com\ntop@example.com\ninner@example.com\n"},
+      {{"--mask", ""}, ""},
+      {{"--no-recursive"},
+       "exact@example.com\nover@example.com\nlog@example.com\n"
+       "top@example.com\n"},
+      {{"--max-size-mb", "1"},
+       "exact@example.com\nlog@example.com\ntop@example.com\ninner@example.com\n"},
+      {{"--max-size-mb", "1", "--no-size-limit"},
+       "exact@example.com\nover@example.com\nlog@example.com\ntop@example.com\n"
+       "inner@example.com\n"},
+      {{"--include-hidden", "--mask", "*.txt"},
+       "dot@example.com\nexact@example.com\nover@example.com\ntop@example.com\n"
+       "inner@example.com\n"},
+      {{"--include-system", "--mask", "*.txt"},
+       "exact@example.com\nover@example.com\ntop@example.com\ninner@example.com\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Folder(c.options);
+    std::string shown;
+    for (const auto& option : c.options) shown += "'" + option + "' ";
+    EXPECT_EQ(r.exitCode, 0) << shown << r.err;
+    EXPECT_EQ(r.out, c.out) << shown;
+  }
+}
+
+TEST_F(FolderCli, RefusesWhatIsNoFolderAndBadOptions) {
+  Put("file.txt", "a@example.com");
+  struct {
+    std::vector<std::string> args;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {{"folder", dir / "missing"}, "no such folder"},
+      {{"folder", root + "/file.txt"}, "no such folder"},
+      {{"folder"}, "folder needs one DIR"},
+      {{"folder", root, root}, "folder needs one DIR"},
+      {{"--max-size-mb", "0", "folder", root}, "--max-size-mb"},
+      {{"--max-size-mb", "100001", "folder", root}, "--max-size-mb"},
+      {{"--max-size-mb", "12x", "folder", root}, "--max-size-mb"},
+      {{"folder", root, "--mask"}, "--mask needs a mask"},
+      {{"--mask", "*.txt", "file", root + "/file.txt"}, "folder command only"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--data-dir", data};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 2) << c.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.err;
+  }
+}
+
+}  // namespace
+}  // namespace tessarine
