@@ -1,0 +1,348 @@
+#include "scan/Http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/Text.h"
+
+namespace tessarine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Enough for any sane chain of moved pages; a loop ends here as a failed request.
+constexpr long kMaxRedirects = 20;
+
+// WinINet's splitter fields, in UTF-16 units, for the parts that are used.
+constexpr size_t kSchemeWidth = 32;
+constexpr size_t kHostWidth = 256;
+constexpr size_t kPathWidth = 2048;
+
+constexpr std::string_view kDownloadHeaders = "Connection: close";
+constexpr int kDownloadTimeoutSeconds = 3;
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsHexDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(unsigned char c) {
+  if (c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// A name (letters, digits, "-", "_", ".", or any UTF-8 character outside ASCII, which curl turns
+// into its punycode form) or a bracketed IPv6 literal. Anything else could end the authority
+// of the URL or reach a header line, so it fails the request instead.
+bool IsPlausibleHost(std::string_view host) {
+  if (host.empty()) return false;
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return false;
+    return std::all_of(host.begin() + 1, host.end() - 1,
+                       [](unsigned char c) { return IsHexDigit(c) || c == ':' || c == '.'; });
+  }
+  bool ascii = true;
+  for (unsigned char c : host) {
+    if (c >= 0x80) {
+      ascii = false;
+    } else if (!IsAsciiAlnum(c) && c != '-' && c != '_' && c != '.') {
+      return false;
+    }
+  }
+  return ascii || IsValidUtf8(host);
+}
+
+// An HTTP method is a token; anything else could split the request line.
+bool IsToken(std::string_view verb) {
+  constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
+  return !verb.empty() && std::all_of(verb.begin(), verb.end(), [&](unsigned char c) {
+    return IsAsciiAlnum(c) || kExtra.find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
+// The request target as it goes on the request line: what can not stand there (space, control
+// characters, bytes above 127) and "#" (never sent; curl would cut it off as a fragment) are
+// percent-encoded, as is every character of alsoEncode. Origin form always starts with "/".
+std::string EncodeTarget(std::string_view path, std::string_view alsoEncode = {}) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size() + 1);
+  if (path.empty() || path.front() != '/') out += '/';
+  for (unsigned char c : path) {
+    if (c <= 0x20 || c >= 0x7F || c == '#' ||
+        alsoEncode.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+struct Transfer {
+  std::string body;
+  size_t maxBody = kMaxBodyBytes;
+  Clock::duration idleLimit{};  // zero: no limit
+  Clock::time_point lastActivity = Clock::now();
+  curl_off_t down = 0, up = 0;
+};
+
+// Bodies of redirects that are followed never arrive here; only the final response's body.
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  t->lastActivity = Clock::now();
+  const size_t room = t->maxBody - std::min(t->maxBody, t->body.size());
+  try {
+    t->body.append(data, std::min(n, room));
+  } catch (...) {
+    return 0;  // out of memory ends the body like a failed read; no exception crosses curl
+  }
+  return n <= room ? n : 0;
+}
+
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->lastActivity = Clock::now();
+  return size * count;
+}
+
+// Called once each connection is up (after TLS), just before the request goes out.
+int OnConnected(void* user, char*, char*, int, int) {
+  static_cast<Transfer*>(user)->lastActivity = Clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+// curl has no per-read time-out; this makes one: a transfer that moves no byte in either
+// direction for the limit ends, keeping what it read. Connecting is bounded by curl itself.
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto* t = static_cast<Transfer*>(user);
+  const auto now = Clock::now();
+  if (down != t->down || up != t->up) {
+    t->down = down;
+    t->up = up;
+    t->lastActivity = now;
+  }
+  return t->idleLimit != Clock::duration::zero() && now - t->lastActivity > t->idleLimit;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Adds a header line; false only when curl cannot take it.
+bool AddHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (!grown) return false;
+  list.release();
+  list.reset(grown);
+  return true;
+}
+
+bool HasHeader(std::string_view headers, std::string_view name) {
+  const std::string lower = AsciiLower(headers);
+  const std::string wanted = AsciiLower(name) + ":";
+  for (size_t at = 0; (at = lower.find(wanted, at)) != std::string::npos; ++at) {
+    if (at == 0 || lower[at - 1] == '\n') return true;
+  }
+  return false;
+}
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = text[i];
+    if (c == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The splitter's fields end at their first zero character.
+std::string DecodedPart(std::string_view raw) {
+  std::string part = PercentDecode(raw);
+  const size_t nul = part.find('\0');
+  if (nul != std::string::npos) part.resize(nul);
+  return part;
+}
+
+// Length in UTF-16 units of the text the bytes decode to.
+size_t Utf16Length(std::string_view bytes) {
+  const std::string text = IsValidUtf8(bytes) ? std::string(bytes) : DecodeUtf8Lossy(bytes);
+  size_t units = 0;
+  for (unsigned char c : text) {
+    if (c < 0x80 || (c >= 0xC0 && c < 0xF0)) {
+      units += 1;
+    } else if (c >= 0xF0) {
+      units += 2;
+    }
+  }
+  return units;
+}
+
+bool IsSchemeChar(unsigned char c) {
+  return IsAsciiAlnum(c) || c == '+' || c == '-' || c == '.' || c == '%';
+}
+
+}  // namespace
+
+std::string HttpRequest(std::string_view host, std::string_view path, std::string_view verb,
+                        std::string_view headers, std::optional<std::string_view> body,
+                        bool useHttps, int timeoutSeconds, const HttpOptions& options) {
+  if (!IsPlausibleHost(host) || !IsToken(verb)) return {};
+  InitCurlOnce();
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return {};
+  CURL* h = curl.get();
+
+  // No port: the scheme alone chooses 443 or 80, whatever the caller's URL said.
+  const std::string url =
+      std::string(useHttps ? "https://" : "http://") + std::string(host) + EncodeTarget(path);
+
+  Transfer transfer;
+  transfer.maxBody = options.maxBodyBytes;
+  if (timeoutSeconds > 0) transfer.idleLimit = std::chrono::seconds(timeoutSeconds);
+
+  // Each line of the caller's text is one header; splitting here keeps a line break in it from
+  // starting a header of its own. "Accept:" and the others remove what curl would add itself.
+  std::unique_ptr<curl_slist, SlistDeleter> headerList;
+  size_t start = 0;
+  while (start <= headers.size()) {
+    size_t end = headers.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = headers.size();
+    const std::string line(Trim(headers.substr(start, end - start)));
+    if (!line.empty() && !AddHeader(headerList, line)) return {};
+    start = end + 1;
+  }
+  std::vector<std::string_view> suppressed{"Accept"};
+  if (body) suppressed.insert(suppressed.end(), {"Content-Type", "Expect"});
+  for (std::string_view name : suppressed) {
+    if (!HasHeader(headers, name) && !AddHeader(headerList, std::string(name) + ":")) return {};
+  }
+
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.trustedCertificates.empty()) {
+    curl_blob blob{const_cast<char*>(options.trustedCertificates.data()),
+                   options.trustedCertificates.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  if (timeoutSeconds > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  if (verb == "GET" && !body) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (verb == "HEAD" && !body) {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    if (body) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data());
+    }
+    const std::string method(verb);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies it
+  }
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+
+  // Whatever ended the transfer, the bytes read until then are the result.
+  curl_easy_perform(h);
+  return std::move(transfer.body);
+}
+
+UrlParts SplitUrl(std::string_view url) {
+  const size_t colon = url.find(':');
+  if (colon == 0 || colon == std::string_view::npos || url.substr(colon + 1, 2) != "//") return {};
+  const std::string_view scheme = url.substr(0, colon);
+  if (!std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) { return IsSchemeChar(c); }))
+    return {};
+
+  const std::string_view rest = url.substr(colon + 3);
+  const size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+  std::string_view authority = rest.substr(0, authorityEnd);
+  const std::string_view tail = rest.substr(authorityEnd);
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+
+  std::string_view host = authority, port;
+  if (!authority.empty() && authority.front() == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos) return {};
+    host = authority.substr(0, close + 1);
+    const std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return {};
+    if (!after.empty()) port = after.substr(1);
+  } else if (const size_t portColon = authority.rfind(':'); portColon != std::string_view::npos) {
+    host = authority.substr(0, portColon);
+    port = authority.substr(portColon + 1);
+  }
+  if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+    return {};
+
+  UrlParts parts{DecodedPart(scheme), DecodedPart(host),
+                 DecodedPart(tail.substr(0, tail.find_first_of("?#")))};
+  if (Utf16Length(parts.scheme) > kSchemeWidth || Utf16Length(parts.host) > kHostWidth ||
+      Utf16Length(parts.path) > kPathWidth) {
+    return {};
+  }
+  return parts;
+}
+
+std::string DownloadPage(std::string_view url, const HttpOptions& options) {
+  const UrlParts parts = SplitUrl(url);
+  const bool useHttps = AsciiLower(parts.scheme) == "https";
+  // A "?" in the decoded path came from an escape: it belongs to the path, not a query.
+  const std::string target = EncodeTarget(parts.path, "?");
+  std::string bytes = HttpRequest(parts.host, target, "GET", kDownloadHeaders, std::nullopt,
+                                  useHttps, kDownloadTimeoutSeconds, options);
+  std::string text = IsValidUtf8(bytes) ? std::move(bytes) : DecodeUtf8Lossy(bytes);
+  const std::string_view trimmed = Trim(text);
+  const size_t begin = trimmed.empty() ? 0 : static_cast<size_t>(trimmed.data() - text.data());
+  text.resize(begin + trimmed.size());
+  text.erase(0, begin);
+  return text;
+}
+
+}  // namespace tessarine

@@ -1,0 +1,55 @@
+#include "scan/UrlFetch.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+#include "scan/Http.h"
+
+namespace tessarine {
+
+void UrlFetchWorker(std::string url, std::promise<std::string> page) {
+  std::string text;
+  try {
+    text = DownloadPage(url);
+  } catch (...) {
+    text.clear();  // out of memory while decoding: a failed fetch, never a lost thread
+  }
+  page.set_value(std::move(text));
+}
+
+std::string FetchUrlInWorker(const std::string& url) {
+  std::promise<std::string> promise;
+  std::future<std::string> page = promise.get_future();
+  std::thread worker;
+  try {
+    worker = std::thread(&UrlFetchWorker, url, std::move(promise));
+  } catch (const std::system_error&) {
+    return {};
+  }
+  // Waiting on the result rather than sleeping ends the wait the moment the page is there.
+  while (page.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    PumpUiEvents();
+  }
+  worker.join();
+  return page.get();
+}
+
+void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
+                      const PageFetcher& fetch) {
+  std::string unused;
+  for (const std::string& line : lines) {
+    PumpUiEvents();
+    if (ClosingFlag || StopFlag) break;
+    const std::string_view url = Trim(line);
+    if (url.empty()) continue;
+    const std::string page = fetch(std::string(url));
+    const std::string_view text = Trim(page);
+    if (!text.empty()) ExtractEmails(text, &sink, unused);
+  }
+}
+
+}  // namespace tessarine

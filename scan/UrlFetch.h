@@ -1,0 +1,34 @@
+// The URL list scan's source work: each page fetched on a short-lived worker thread while the
+// UI thread waits and runs its pending events, and the loop over the list's lines that the
+// window's Scan URLs command and tessarine-cli share. The loop and FetchUrlInWorker run on the
+// calling thread (the UI thread in the window); UrlFetchWorker runs on its own thread and
+// touches nothing but its copy of the URL and the page it hands back.
+#pragma once
+
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "engine/Extract.h"
+
+namespace tessarine {
+
+// The fetch thread's body: DownloadPage of the URL, its text handed to page. Never throws.
+void UrlFetchWorker(std::string url, std::promise<std::string> page);
+
+// Runs UrlFetchWorker on a new thread and, until that thread has ended, runs the UI's pending
+// events about every millisecond. The stop flags are not looked at: the fetch runs to its end,
+// which its time-outs bound. Returns the page text; empty when the fetch failed or no thread
+// could be started.
+std::string FetchUrlInWorker(const std::string& url);
+
+using PageFetcher = std::function<std::string(const std::string& url)>;
+
+// For each line in order: runs pending UI events; ends when ClosingFlag or StopFlag is set;
+// skips a line that is blank once trimmed; fetches the trimmed line and extracts the trimmed
+// page's addresses into the sink. A URL listed twice is fetched twice.
+void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
+                      const PageFetcher& fetch);
+
+}  // namespace tessarine
