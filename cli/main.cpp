@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/FolderCommand.h"
+#include "cli/UrlsCommand.h"
 #include "engine/Exclude.h"
 #include "engine/Extract.h"
 #include "engine/Runtime.h"
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "Usage: tessarine-cli [options] file PATH...\n"
     "       tessarine-cli [options] text          (reads the text from standard input)\n"
     "       tessarine-cli [options] folder DIR    (every file under DIR that passes the options)\n"
+    "       tessarine-cli [options] urls LISTFILE (the web pages listed, one URL per line)\n"
     "\n"
     "Finds the e-mail addresses in files or text and prints each one once, letter case\n"
     "ignored, in the order found.\n"
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
     if (options.arguments.empty()) return UsageError("file needs at least one PATH");
   } else if (options.command == "text") {
     if (!options.arguments.empty()) return UsageError("text takes no PATH");
+  } else if (options.command == "urls") {
+    if (options.arguments.size() != 1) return UsageError("urls needs one LISTFILE");
   } else if (options.command == "folder") {
     if (options.arguments.size() != 1) return UsageError("folder needs one DIR");
   } else {
@@ -227,6 +231,8 @@ int main(int argc, char** argv) {
       }
       ScanFileForEmails(path, found);
     }
+  } else if (options.command == "urls") {
+    status = RunUrlsCommand(options.arguments.front(), found);
   } else if (options.command == "folder") {
     status = RunFolderCommand(options.arguments.front(), options.folder, found);
   } else {

@@ -1,0 +1,26 @@
+#include "cli/UrlsCommand.h"
+
+#include <iostream>
+
+#include "engine/TextFile.h"
+#include "scan/Http.h"
+#include "scan/UrlFetch.h"
+
+namespace tessarine {
+
+int RunUrlsCommand(const std::string& listFile, AddressSink& sink) {
+  if (!FileExists(listFile)) {
+    std::cerr << "tessarine-cli: " << listFile << ": no such file\n";
+    return 2;
+  }
+  const TextFileLines list = ReadTextFileLines(listFile);
+  if (!list.ok) {
+    std::cerr << "tessarine-cli: " << list.error << "\n";
+    return 1;
+  }
+  // No window to keep running here, so each page is fetched on this thread.
+  ScanUrlListLines(list.lines, sink, [](const std::string& url) { return DownloadPage(url); });
+  return 0;
+}
+
+}  // namespace tessarine
