@@ -1,0 +1,336 @@
+// Scan URLs through the real window, fetching from a real HTTP server on loopback (ports 80 and
+// 443 of an address of the test's own): the list in each encoding with blank lines and a failed
+// page, Stop and closing while a page is being fetched, the warning, the
+// error box of a list that cannot be read, an empty list, and the file picker.
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "tests/web/LoopbackSite.h"
+#include "ui/ResultPane.h"
+#include "ui/UiPump.h"
+#include "ui/Unit1.h"
+
+using tessarine::TForm1;
+using tessarine::testing::CanBindWebPorts;
+using tessarine::testing::LoopbackSite;
+using tessarine::testing::ModalAnswerer;
+using tessarine::testing::NoProxies;
+using tessarine::testing::PrivateConfig;
+
+namespace {
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian) {
+  QByteArray out;
+  for (QChar c : text) {
+    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode());
+    out +=
+        bigEndian ? QByteArray{1, hi} + QByteArray{1, lo} : QByteArray{1, lo} + QByteArray{1, hi};
+  }
+  return out;
+}
+
+enum class Encoding { Utf8, Utf16LeSigned, Utf16BeSigned, Utf16LeUnsigned };
+
+QByteArray Encode(const QString& text, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Utf8:
+      return text.toUtf8();
+    case Encoding::Utf16LeSigned:
+      return QByteArray("\xFF\xFE") + Utf16(text, false);
+    case Encoding::Utf16BeSigned:
+      return QByteArray("\xFE\xFF") + Utf16(text, true);
+    case Encoding::Utf16LeUnsigned:
+      return Utf16(text, false);
+  }
+  return {};
+}
+
+// Types the name into the next file dialog and accepts it.
+class FileDialogAnswerer {
+ public:
+  explicit FileDialogAnswerer(QString name) : name_(std::move(name)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer_.stop();
+      title_ = dialog->windowTitle();
+      filters_ = dialog->nameFilters();
+      if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        edit->setText(name_);
+      } else {
+        dialog->selectFile(name_);
+      }
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+      if (open) {
+        QTest::mouseClick(open, Qt::LeftButton);
+      } else {
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+      if (dialog->isVisible()) dialog->reject();  // never leave a test hanging
+    });
+    timer_.start();
+  }
+  QString title() const { return title_; }
+  QStringList filters() const { return filters_; }
+
+ private:
+  QString name_;
+  QString title_;
+  QStringList filters_;
+  QTimer timer_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Encoding)
+
+class UrlScanPageTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<PrivateConfig> config_;
+  std::unique_ptr<NoProxies> noProxies_;
+  std::unique_ptr<QTemporaryDir> files_;
+  std::unique_ptr<LoopbackSite> site_;
+  std::unique_ptr<TForm1> form_;
+
+  QString FilePath(const QString& name, const QByteArray& content) {
+    const QString path = files_->filePath(name);
+    WriteAll(path, content);
+    return path;
+  }
+  QString Url(const QString& path, bool tls = false) const {
+    return QString::fromStdString(site_->Url(path.toStdString(), tls));
+  }
+  QStringList Lines() {
+    form_->Pane5().Flush();
+    QStringList lines = form_->Memo5->toPlainText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  QStringList Targets() const {
+    QStringList targets;
+    for (const auto& target : site_->Targets()) targets << QString::fromStdString(target);
+    return targets;
+  }
+  // Runs Scan URLs on the path and answers whatever box it shows; gives the box's answerer.
+  std::unique_ptr<ModalAnswerer> Scan(const QString& path) {
+    form_->Edit4->setText(path);
+    auto answer = std::make_unique<ModalAnswerer>();
+    QTest::mouseClick(form_->Button25, Qt::LeftButton);
+    return answer;
+  }
+  void VerifyIdle() {
+    QVERIFY(form_->Button25->isEnabled());
+    QVERIFY(form_->Button8->isEnabled());
+    QVERIFY(!form_->Button28->isEnabled());
+    QCOMPARE(form_->ProgressBar1->maximum(), 100);
+  }
+  // Puts an address into the result box, as an earlier scan would have.
+  void FillBox() {
+    form_->Pane5().Append("old@example.com");
+    form_->Pane5().RefreshPaneButtons();
+  }
+
+ private slots:
+  void initTestCase() { tessarine::InstallUiPump(); }
+
+  void init() {
+    if (!CanBindWebPorts()) QSKIP("listening on ports 80 and 443 of a loopback address needs root");
+    config_ = std::make_unique<PrivateConfig>();
+    noProxies_ = std::make_unique<NoProxies>();
+    files_ = std::make_unique<QTemporaryDir>();
+    site_ = std::make_unique<LoopbackSite>(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          const std::string& target = request.target;
+          if (target == "/one") {
+            response.set_content("Ann <ann@example.com>, bob@example.org", "text/html");
+          } else if (target == "/two") {
+            response.set_content("BOB@EXAMPLE.ORG cy@example.de", "text/html");
+          } else {
+            if (target == "/second") site_->Hold();
+            response.set_content(target.substr(1) + "@example.com", "text/html");
+          }
+        });
+    const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
+    WriteAll(data + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n");
+    WriteAll(data + QStringLiteral("CTLD.db"), "(?i)de\n");
+    form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->PageControl1->setCurrentIndex(3);
+  }
+  void cleanup() {
+    form_.reset();
+    site_.reset();
+    files_.reset();
+    noProxies_.reset();
+    config_.reset();
+  }
+
+  void scanListsTheAddressesOfAllPages_data() {
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<bool>("onlyBlank");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList all{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.org"),
+                          QStringLiteral("cy@example.de")};
+    QTest::newRow("UTF-8") << Encoding::Utf8 << false << all;
+    QTest::newRow("UTF-16 LE") << Encoding::Utf16LeSigned << false << all;
+    QTest::newRow("UTF-16 BE") << Encoding::Utf16BeSigned << false << all;
+    // Read as 8-bit text, the list ends after its first character: nothing is fetched.
+    QTest::newRow("UTF-16 LE without signature")
+        << Encoding::Utf16LeUnsigned << false << QStringList();
+    QTest::newRow("only blank lines") << Encoding::Utf8 << true << QStringList();
+  }
+  void scanListsTheAddressesOfAllPages() {
+    QFETCH(Encoding, encoding);
+    QFETCH(bool, onlyBlank);
+    QFETCH(QStringList, expected);
+    // Blank lines, spaces around a URL and a page that cannot be fetched (nothing serves TLS
+    // here) in the middle.
+    const QString list = onlyBlank ? QStringLiteral("\r\n \r\n\t\r\n")
+                                   : QStringLiteral("\r\n  ") + Url("/one") +
+                                         QStringLiteral(" \r\n\t\r\n") + Url("/", true) +
+                                         QStringLiteral("\r\n") + Url("/two") + "\r\n";
+    FillBox();
+    const auto answer = Scan(FilePath(QStringLiteral("urls.txt"), Encode(list, encoding)));
+    QCOMPARE(Lines(), expected);
+    QCOMPARE(answer->text(),
+             QStringLiteral("Scan finished. %1 email(s) were found.").arg(expected.size()));
+    QCOMPARE(answer->icon(), QMessageBox::Information);
+    const QStringList fetched{QStringLiteral("/one"), QStringLiteral("/two")};
+    QCOMPARE(Targets(), expected.isEmpty() ? QStringList() : fetched);
+    for (QPushButton* button :
+         {form_->Button23, form_->Button20, form_->Button21, form_->Button22}) {
+      QCOMPARE(button->isEnabled(), !expected.isEmpty());
+    }
+    VerifyIdle();
+  }
+
+  void fetchEndsAtStopOrClosing_data() {
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("closing the window") << true;
+  }
+  void fetchEndsAtStopOrClosing() {
+    QFETCH(bool, closes);
+    const QString list = Url("/first") + "\n" + Url("/second") + "\n" + Url("/third") + "\n" +
+                         Url("/fourth") + "\n" + Url("/fifth") + "\n";
+    bool checkedWhileFetching = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+      if (site_->Holding() == 0) return;
+      poll.stop();
+      // The second page is being fetched and the window still runs.
+      checkedWhileFetching = !form_->Button25->isEnabled() && !form_->Button8->isEnabled() &&
+                             form_->Button28->isEnabled() && form_->ProgressBar1->maximum() == 0;
+      if (closes) {
+        form_->close();
+      } else {
+        QTest::mouseClick(form_->Button28, Qt::LeftButton);
+      }
+      site_->Release();
+    });
+    poll.start();
+    const auto answer = Scan(FilePath(QStringLiteral("five.txt"), list.toUtf8()));
+    QVERIFY(checkedWhileFetching);
+    // The fetch under way completes, its page adds nothing, and no later page is requested.
+    QCOMPARE(Targets(), (QStringList{QStringLiteral("/first"), QStringLiteral("/second")}));
+    QCOMPARE(Lines(), QStringList{QStringLiteral("first@example.com")});
+    if (closes) {
+      QVERIFY(!answer->answered());
+    } else {
+      QCOMPARE(answer->text(), QStringLiteral("Scan finished. 1 email(s) were found."));
+    }
+    VerifyIdle();
+  }
+
+  void listThatCannotBeFoundWarns_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/urls.txt");
+    QTest::newRow("folder") << QStringLiteral("/tmp");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("space before a valid path") << QStringLiteral(" VALID");
+  }
+  void listThatCannotBeFoundWarns() {
+    QFETCH(QString, path);
+    path.replace(QStringLiteral("VALID"),
+                 FilePath(QStringLiteral("urls.txt"), Url("/one").toUtf8()));
+    FillBox();
+    const auto answer = Scan(path);
+    QVERIFY(answer->answered());
+    QCOMPARE(answer->text(), QStringLiteral("File does not exist!"));
+    QCOMPARE(answer->title(), QStringLiteral("Tessarine"));
+    QCOMPARE(answer->icon(), QMessageBox::Warning);
+    QCOMPARE(Lines(), QStringList{QStringLiteral("old@example.com")});
+    QVERIFY(Targets().isEmpty());
+    VerifyIdle();
+  }
+
+  void listThatCannotBeReadShowsTheErrorBox() {
+    const QString fifo = files_->filePath(QStringLiteral("urls.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    FillBox();
+    const auto answer = Scan(fifo);
+    QVERIFY(answer->answered());
+    QCOMPARE(answer->text(), QStringLiteral("Cannot open file \"%1\". No such device.").arg(fifo));
+    QCOMPARE(answer->title(), QStringLiteral("Tessarine"));
+    QCOMPARE(answer->icon(), QMessageBox::Critical);
+    QCOMPARE(Lines(), QStringList{QStringLiteral("old@example.com")});
+    VerifyIdle();
+  }
+
+  void emptyListChangesNothing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("only a signature") << QByteArray("\xFF\xFE");
+  }
+  void emptyListChangesNothing() {
+    QFETCH(QByteArray, bytes);
+    FillBox();
+    const auto answer = Scan(FilePath(QStringLiteral("empty.txt"), bytes));
+    QVERIFY(!answer->answered());
+    QCOMPARE(Lines(), QStringList{QStringLiteral("old@example.com")});
+    QVERIFY(form_->Button23->isEnabled());
+    VerifyIdle();
+  }
+
+  void finishMessageCanBeSwitchedOff() {
+    form_->CheckBox5->setChecked(false);
+    const auto answer = Scan(FilePath(QStringLiteral("one.txt"), Url("/one").toUtf8()));
+    QVERIFY(!answer->answered());
+    QCOMPARE(Lines().size(), 2);
+  }
+
+  void pickerFillsThePathAndAddsTheExtension() {
+    FileDialogAnswerer answer(files_->filePath(QStringLiteral("picked")));
+    QTest::mouseClick(form_->Button8, Qt::LeftButton);
+    QCOMPARE(answer.title(), QStringLiteral("Select List of URLs"));
+    QCOMPARE(answer.filters(), QStringList{QStringLiteral("Text file (*.txt)")});
+    QCOMPARE(form_->Edit4->text(), files_->filePath(QStringLiteral("picked.txt")));
+    QVERIFY(Targets().isEmpty());  // picking does not scan
+  }
+};
+
+QTEST_MAIN(UrlScanPageTest)
+#include "UrlScanPageTest.moc"
