@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -264,5 +265,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return status;
+  // Everything is written: freeing hundreds of thousands of found addresses one by one would
+  // only delay the exit.
+  std::_Exit(status);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/Exclude.h"
+#include "engine/Regex.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/Validation.h"
@@ -11,18 +12,16 @@ namespace tessarine {
 
 const std::string_view CandidatePattern = R"RX([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)RX";
 
-bool AddressList::Contains(std::string_view address) {
-  return folded_.count(AsciiLower(address)) != 0;
-}
+bool AddressList::Contains(std::string_view address) { return index_.Contains(address); }
 
 void AddressList::Append(std::string_view address) {
   lines_.emplace_back(address);
-  folded_.insert(AsciiLower(address));
+  index_.Insert(address);
 }
 
 void AddressList::Clear() {
   lines_.clear();
-  folded_.clear();
+  index_.Clear();
 }
 
 namespace {
@@ -74,6 +73,19 @@ inline size_t SkipLabel(const unsigned char* s, size_t i, size_t n) {
 
 constexpr size_t kPumpSlice = size_t(1) << 20;
 
+// Up to this length the compiled pattern finds a candidate in a few thousand steps at a nesting
+// depth of at most three per label, far below every search limit, so the scan gives its answer.
+// A longer one is searched for as compiled as well: a search that reaches a limit finds
+// nothing and ends the extraction, which happens from some 3,300 labels on.
+constexpr size_t kLongestHandScannedCandidate = 1024;
+
+bool WithinSearchLimits(std::string_view candidate) {
+  if (candidate.size() <= kLongestHandScannedCandidate) return true;
+  static const CompiledRegex pattern =
+      CompiledRegex::Compile(CandidatePattern, RegexOptions::CaselessMultiline);
+  return pattern.Matches(candidate);
+}
+
 // Finds the leftmost candidate starting at or after `from`, as the compiled pattern would: a
 // match needs a non-empty local run ending at an "@", a label after it and at least one "."
 // plus label; greedy runs make it the longest match at that start. Every "@" is examined once
@@ -114,16 +126,19 @@ bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start,
 
 }  // namespace
 
-void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
-                   const std::atomic<bool>* stopRequest) {
-  outputText.clear();
+namespace {
+
+// Returns false when a stop request ended the extraction.
+bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
+             const std::atomic<bool>* stopRequest) {
   try {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t position = 0, start = 0, end = 0;
     while (NextCandidate(s, n, position, &start, &end)) {
+      if (!WithinSearchLimits(text.substr(start, end - start))) break;
       PumpUiEvents();
-      if (StopRequested(stopRequest)) return;
+      if (StopRequested(stopRequest)) return false;
       const std::string_view candidate = text.substr(start, end - start);
       position = end;
       if (!IsValidCandidate(candidate)) continue;
@@ -141,6 +156,21 @@ void ExtractEmails(std::string_view text, AddressSink* sink, std::string& output
   } catch (...) {
     // An error inside the loop ends the extraction; what was delivered stays.
   }
+  return true;
+}
+
+}  // namespace
+
+void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
+                   const std::atomic<bool>* stopRequest) {
+  outputText.clear();
+  Extract(text, sink, outputText, stopRequest);
+}
+
+bool ExtractEmailsPiece(std::string_view text, AddressSink& sink,
+                        const std::atomic<bool>* stopRequest) {
+  std::string unused;
+  return Extract(text, &sink, unused, stopRequest);
 }
 
 }  // namespace tessarine

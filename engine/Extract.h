@@ -7,8 +7,9 @@
 #include <atomic>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
+
+#include "engine/AddressIndex.h"
 
 namespace tessarine {
 
@@ -35,7 +36,7 @@ class AddressList : public AddressSink {
 
  private:
   std::vector<std::string> lines_;
-  std::unordered_set<std::string> folded_;
+  AddressIndex index_;
 };
 
 // Scans text (UTF-8; an ill-formed sequence counts as U+FFFD) and delivers addresses to the
@@ -44,5 +45,10 @@ class AddressList : public AddressSink {
 // when ClosingFlag, StopFlag or *stopRequest is set. Never throws.
 void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
                    const std::atomic<bool>* stopRequest = nullptr);
+
+// ExtractEmails with a sink, for a caller that hands over one text in pieces: gives false when it
+// ended on a stop request, so that the caller does not go on with the next piece.
+bool ExtractEmailsPiece(std::string_view text, AddressSink& sink,
+                        const std::atomic<bool>* stopRequest);
 
 }  // namespace tessarine

@@ -36,27 +36,37 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error) {
-  bytes = FileBytes{};
+int OpenRegularFile(const std::string& path, std::string& error) {
   // O_NONBLOCK keeps an open of a FIFO from waiting for a writer; it is refused below anyway.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     error = OpenError(path, std::strerror(errno));
-    return false;
+    return -1;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = OpenError(path, std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = OpenError(path, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : ENODEV));
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error) {
+  bytes = FileBytes{};
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) return false;
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = OpenError(path, std::strerror(errno));
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = OpenError(path, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : ENODEV));
-    return false;
-  }
+  ::fstat(fd, &st);
   try {
     // The size is a hint: a file may grow or shrink while it is read; what read() returns wins.
     size_t capacity = static_cast<size_t>(st.st_size) + 1;

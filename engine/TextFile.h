@@ -20,6 +20,10 @@ struct FileBytes {
 // True when the path names something that is not a folder (links followed).
 bool FileExists(const std::string& path);
 
+// Opens a regular file for reading (FIFOs, devices, sockets and folders are refused without
+// being read). Gives the descriptor, or -1 and the text shown to the user in error.
+int OpenRegularFile(const std::string& path, std::string& error);
+
 // Reads every byte of a regular file. FIFOs, devices, sockets and folders are refused without
 // being read. On failure returns false and sets error to the text shown to the user:
 // "Cannot open file "<full path>". <reason>".

@@ -28,9 +28,20 @@ class TldIndex {
     const std::string_view entry = Trim(rawEntry);
     if (entry.empty()) return;
     if (IsPlain(entry)) {
-      exact_.emplace(entry);
+      if (entry.size() == 2) {
+        pairs_[Byte(entry[0])][Byte(entry[1])] = true;
+      } else {
+        exact_.emplace(entry);
+      }
     } else if (entry.size() > 4 && entry.substr(0, 4) == "(?i)" && IsPlain(entry.substr(4))) {
-      caseless_.insert(AsciiLower(entry.substr(4)));
+      const std::string folded = AsciiLower(entry.substr(4));
+      if (folded.size() == 2) {
+        for (char first : {folded[0], Upper(folded[0])}) {
+          for (char second : {folded[1], Upper(folded[1])}) pairs_[Byte(first)][Byte(second)] = true;
+        }
+      } else {
+        caseless_.insert(folded);
+      }
     } else {
       CompiledRegex regex = CompiledRegex::Compile("\\." + std::string(entry) + "$");
       if (regex.valid()) patterns_.push_back(std::move(regex));
@@ -75,12 +86,33 @@ class TldIndex {
     if (dot == std::string_view::npos) return false;
     const std::string_view label = s.substr(dot + 1);
     if (label.empty()) return false;
-    if (!exact_.empty() && exact_.count(std::string(label))) return true;
-    return !caseless_.empty() && caseless_.count(AsciiLower(label));
+    // Country codes, the most common endings, are looked up in a table of letter pairs.
+    if (label.size() == 2) return Byte(label[0]) < 128 && Byte(label[1]) < 128 &&
+                                  pairs_[Byte(label[0])][Byte(label[1])];
+    if (!exact_.empty() && exact_.find(label) != exact_.end()) return true;
+    if (caseless_.empty()) return false;
+    // Top-level domains are short; a longer label is folded on the heap, and can only miss.
+    char folded[64];
+    if (label.size() > sizeof folded) return caseless_.find(AsciiLower(label)) != caseless_.end();
+    for (size_t i = 0; i < label.size(); ++i) {
+      const char c = label[i];
+      folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+    }
+    return caseless_.find(std::string_view(folded, label.size())) != caseless_.end();
   }
 
-  std::unordered_set<std::string> exact_;
-  std::unordered_set<std::string> caseless_;
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+
+  static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+  static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+  bool pairs_[128][128] = {};  // plain two-character entries, each case variant of caseless ones
+  StringSet exact_;            // other plain entries, case-sensitive
+  StringSet caseless_;         // other "(?i)" entries, in small letters
   std::vector<CompiledRegex> patterns_;
 };
 
@@ -100,6 +132,12 @@ const CompiledRegex& StrictRegex() {
   static const CompiledRegex regex = CompiledRegex::Compile(StrictAddressPattern);
   return regex;
 }
+
+// Up to this length the strict syntax stays far below every search limit (a few thousand steps
+// and a nesting depth of at most three per dot), so the hand-written test gives its answer.
+// Beyond it the compiled syntax must agree as well: a search that reaches a limit counts as no
+// match, so thousands of labels or a last label of half a million letters are not addresses.
+constexpr size_t kLongestHandCheckedAddress = 1 << 30;
 
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsLabelChar(char c) {
@@ -151,6 +189,7 @@ bool IsValidCandidate(std::string_view a) {
       return false;
     }
   }
+  if (a.size() > kLongestHandCheckedAddress && !StrictRegex().Matches(a)) return false;
   return CurrentIndex()->Matches(a);
 }
 

@@ -10,10 +10,10 @@
 namespace tessarine {
 
 // Reads the file (ReadTextFileLines' decoding) and extracts its addresses into the sink. A path
-// that names no existing file, or one that cannot be read, gives nothing. Holds at most the
-// file's bytes and one decoded text: without a signature, and after a UTF-8 signature once the
-// bytes are known to be valid, the bytes themselves are scanned, since decoding could not change
-// what is found.
+// that names no existing file, or one that cannot be opened, gives nothing. A file without a
+// signature is scanned as it lies, one piece of a few MiB at a time, since decoding could not
+// change what is found; a signed file is held whole (bytes, then for UTF-16 one decoded text).
+// A read error part way through keeps what the pieces before it gave.
 void ScanFileForEmails(const std::string& path, AddressSink& sink,
                        const std::atomic<bool>* stopRequest = nullptr);
 

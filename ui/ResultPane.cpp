@@ -10,7 +10,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "engine/Text.h"
 #include "ui/MessageBoxes.h"
 
 namespace tessarine {
@@ -57,13 +56,13 @@ ResultPane::ResultPane(QPlainTextEdit* box, QPushButton* selectAll, QPushButton*
 }
 
 bool ResultPane::Contains(std::string_view address) {
-  return folded_.count(AsciiLower(address)) != 0;
+  return index_.Contains(address);
 }
 
 void ResultPane::Append(std::string_view address) {
   pending_ += QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
   pending_ += QLatin1Char('\n');
-  folded_.insert(AsciiLower(address));
+  index_.Insert(address);
   ++lineCount_;
   if (!flushTimer_.isActive()) flushTimer_.start();
 }
@@ -93,7 +92,7 @@ void ResultPane::ClearBox() {
   pending_.clear();
   flushTimer_.stop();
   box_->clear();
-  folded_.clear();
+  index_.Clear();
   lineCount_ = 0;
 }
 

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QTimer>
 #include <string_view>
-#include <unordered_set>
 
+#include "engine/AddressIndex.h"
 #include "engine/Extract.h"
 
 class QFileDialog;
@@ -59,7 +59,7 @@ class ResultPane : public AddressSink {
   QPushButton* clipboard_;
   QPushButton* clear_;
   QFileDialog** saveDialog_;  // the window's one save dialog, shared by the four panes
-  std::unordered_set<std::string> folded_;
+  AddressIndex index_;
   int lineCount_ = 0;
   QString pending_;   // lines appended but not yet in the widget, each ended by "\n"
   QTimer flushTimer_;
