@@ -96,6 +96,7 @@ std::string EncodeTarget(std::string_view path, std::string_view alsoEncode = {}
 }
 
 struct Transfer {
+  CURL* curl = nullptr;
   std::string body;
   size_t maxBody = kMaxBodyBytes;
   Clock::duration idleLimit{};  // zero: no limit
@@ -110,6 +111,13 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   t->lastActivity = Clock::now();
   const size_t room = t->maxBody - std::min(t->maxBody, t->body.size());
   try {
+    // A known length is taken at once: growing by doubling would hold up to half as much again.
+    curl_off_t length = -1;
+    if (t->body.empty() &&
+        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      t->body.reserve(std::min(static_cast<size_t>(length), t->maxBody));
+    }
     t->body.append(data, std::min(n, room));
   } catch (...) {
     return 0;  // out of memory ends the body like a failed read; no exception crosses curl
@@ -223,6 +231,7 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
       std::string(useHttps ? "https://" : "http://") + std::string(host) + EncodeTarget(path);
 
   Transfer transfer;
+  transfer.curl = h;
   transfer.maxBody = options.maxBodyBytes;
   if (timeoutSeconds > 0) transfer.idleLimit = std::chrono::seconds(timeoutSeconds);
 
@@ -335,9 +344,10 @@ std::string DownloadPage(std::string_view url, const HttpOptions& options) {
   const bool useHttps = AsciiLower(parts.scheme) == "https";
   // A "?" in the decoded path came from an escape: it belongs to the path, not a query.
   const std::string target = EncodeTarget(parts.path, "?");
-  std::string bytes = HttpRequest(parts.host, target, "GET", kDownloadHeaders, std::nullopt,
-                                  useHttps, kDownloadTimeoutSeconds, options);
-  std::string text = IsValidUtf8(bytes) ? std::move(bytes) : DecodeUtf8Lossy(bytes);
+  std::string text = HttpRequest(parts.host, target, "GET", kDownloadHeaders, std::nullopt,
+                                 useHttps, kDownloadTimeoutSeconds, options);
+  // Not decoded: the extraction reads each ill-formed sequence as the U+FFFD that decoding would
+  // put there, and a body of such bytes would triple in size.
   const std::string_view trimmed = Trim(text);
   const size_t begin = trimmed.empty() ? 0 : static_cast<size_t>(trimmed.data() - text.data());
   text.resize(begin + trimmed.size());

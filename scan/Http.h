@@ -51,7 +51,8 @@ UrlParts SplitUrl(std::string_view url);
 
 // GET of a whole URL with "Connection: close" and a 3 s time-out: TLS when the scheme is "https"
 // in any letter case, plain HTTP otherwise; the decoded path is the request target, with "?"
-// percent-encoded as well. Returns the body as UTF-8 text (ill-formed bytes as U+FFFD), trimmed.
+// percent-encoded as well. Returns the body, trimmed, as UTF-8 text in which an ill-formed
+// sequence stands for U+FFFD, as everywhere in the engine.
 std::string DownloadPage(std::string_view url, const HttpOptions& options = {});
 
 }  // namespace tessarine

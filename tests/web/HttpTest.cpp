@@ -203,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"ZeroBytesLoseNothing", 200,
                  "a@example.com\0b@example.com"s + std::string(5000, ' ') + "c\0d@example.com"s,
                  "a@example.com\0b@example.com"s + std::string(5000, ' ') + "c\0d@example.com"s},
-        BodyCase{"IllFormedUtf8", 200, "caf\xE9 x@example.com", "caf\xEF\xBF\xBD x@example.com"}),
+        BodyCase{"IllFormedUtf8KeptForTheExtraction", 200, "caf\xE9 x@example.com",
+                 "caf\xE9 x@example.com"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pages that move: to another path, between http and https, in a loop, or to other schemes.
@@ -363,18 +364,24 @@ TEST_F(WebHttp, KeepsALargeBodyWhole) {
   EXPECT_TRUE(text == body);  // no 24 MB message when it fails
 }
 
-TEST_F(WebHttp, KeepsNoMoreThanTheCapOfAnEndlessBody) {
-  LoopbackSite site([](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
-      static const std::string chunk = std::string(65535, 'x') + "\n";
+TEST_F(WebHttp, KeepsNoMoreThanTheCapOfABody) {
+  // Endless, in chunks of unknown total length; and one long body whose length is announced.
+  const std::string chunk = std::string(65535, 'x') + "\n";
+  LoopbackSite site([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.target == "/long") {
+      response.set_content(std::string(3 << 20, 'y'), "text/plain");
+      return;
+    }
+    response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
       return sink.write(chunk.data(), chunk.size());  // ends once the client has gone
     });
   });
   HttpOptions options;
   options.maxBodyBytes = (1 << 20) + 7;
-  const std::string text = DownloadPage(site.Url("/endless"), options);
-  EXPECT_EQ(text.size(), options.maxBodyBytes);
-  EXPECT_EQ(text.find_first_not_of("x\n"), std::string::npos);
+  const std::string endless = DownloadPage(site.Url("/endless"), options);
+  EXPECT_EQ(endless.size(), options.maxBodyBytes);
+  EXPECT_EQ(endless.find_first_not_of("x\n"), std::string::npos);
+  EXPECT_EQ(DownloadPage(site.Url("/long"), options), std::string(options.maxBodyBytes, 'y'));
 }
 
 // The two tests below wait out the 3 s time-out once each.

@@ -57,7 +57,8 @@ class WebUrlList : public WebTest {
           if (target == "/one") {
             response.set_content("x@example.com, y@example.com", "text/html");
           } else if (target == "/two") {
-            response.set_content("Y@EXAMPLE.COM z@example.org", "text/html");
+            // Latin-1 bytes, ill-formed as UTF-8, around the addresses.
+            response.set_content("Y@EXAMPLE.COM \xE9t\xE9 z@example.org caf\xE9", "text/html");
           } else if (target == "/missing") {
             response.status = 404;
             response.set_content("gone: notfound@example.org", "text/html");
