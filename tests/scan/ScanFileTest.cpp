@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/TextFile.h"
 #include "scan/ScanFile.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TempDir.h"
@@ -128,6 +129,39 @@ TEST_F(ScanFile, BinaryData) {
   const std::string head = BinaryBytes(64 * 1024, 1), tail = BinaryBytes(64 * 1024, 2);
   EXPECT_EQ(Scan(dir.Write("no-nul.bin", head + " a@b.com " + tail)), Lines{"a@b.com"});
   EXPECT_EQ(Scan(dir.Write("nul.bin", head + "\0"s + " a@b.com " + tail)), Lines{});
+}
+
+
+// A large file is read in pieces of a few MiB; what is found must not depend on where a piece
+// ends. Addresses are planted at every offset around the first boundaries, a run of candidate
+// material longer than a piece crosses them, and ill-formed bytes and the two characters that
+// fold to ASCII letters sit right next to them. The whole text, scanned in one call, decides.
+TEST_F(ScanFile, PiecesOfALargeFileFindWhatTheWholeTextFinds) {
+  constexpr size_t kMiB = size_t(1) << 20;
+  std::string text;
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const char* fragments[] = {"a", "Z", "9", "_", "-", ".", "@", " ", "\n", "\xC5\xBF",
+                             "\xE2\x84\xAA", "\xE2\x84", "\xFF", "x@y.com", "mail.me@host.org"};
+  auto noise = [&](size_t until) {
+    while (text.size() < until) text += fragments[next() % (sizeof fragments / sizeof *fragments)];
+  };
+  for (size_t boundary : {4 * kMiB, 8 * kMiB, 12 * kMiB}) {
+    noise(boundary - 4096);
+    while (text.size() < boundary + 4096) {
+      text += "user" + std::to_string(text.size()) + "@example.com";
+      text += (next() % 3 == 0) ? "." : " ";
+    }
+  }
+  text += " " + std::string(5 * kMiB, 'q') + "@long.example.com";  // longer than one piece
+  noise(text.size() + 64 * 1024);
+  text += " tail@example.de";
+
+  AddressList whole;
+  std::string unused;
+  ExtractEmails(DecodeTextBytes(text), &whole, unused);
+  ASSERT_GT(whole.lines().size(), 1000u);
+  EXPECT_EQ(Scan(dir.Write("pieces.txt", text)), whole.lines());
 }
 
 }  // namespace
