@@ -1,0 +1,35 @@
+// urls-bench-window: the window's Scan URLs, offscreen, for the URL scan benchmark. Creates the
+// main window, switches the finish message off, puts the list's path into Edit4 and clicks Scan;
+// prints how many addresses the box holds and the scan's own rate.
+//   urls-bench-window DATADIR LISTFILE
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+
+#include "ui/ResultPane.h"
+#include "ui/UiPump.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: urls-bench-window DATADIR LISTFILE\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  tessarine::InstallUiPump();
+  QString dataDir = QString::fromLocal8Bit(argv[1]);
+  if (!dataDir.endsWith(QLatin1Char('/'))) dataDir += QLatin1Char('/');
+  tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")}, nullptr, dataDir);
+  form.show();
+  form.CheckBox5->setChecked(false);
+  form.Edit4->setText(QString::fromLocal8Bit(argv[2]));
+  const auto start = std::chrono::steady_clock::now();
+  form.Button25->click();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%d addresses in %.3f s\n", form.Pane5().LineCount(), took.count());
+  return 0;
+}
