@@ -119,7 +119,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     return false;
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".XXXXXX";
+  std::string tmpl = (folder / name).string();
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {
     error = std::strerror(errno);
