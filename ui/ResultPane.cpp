@@ -17,7 +17,7 @@ namespace tessarine {
 namespace {
 
 // Often enough that addresses show as they are found, seldom enough that layout stays cheap.
-constexpr int kFlushInterval = 40;
+constexpr int kFlushInterval = 100;
 
 const QString kSelectAll = QStringLiteral("Select All");
 const QString kUnselectAll = QStringLiteral("UnSelect All");
@@ -72,7 +72,10 @@ void ResultPane::Flush() {
   if (pending_.isEmpty()) return;
   QTextCursor cursor(box_->document());
   cursor.movePosition(QTextCursor::End);
+  // One edit block: the layout hears of one change, not of one per line.
+  cursor.beginEditBlock();
   cursor.insertText(pending_);
+  cursor.endEditBlock();
   pending_.clear();
 }
 
