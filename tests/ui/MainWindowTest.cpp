@@ -21,22 +21,13 @@
 #include "UiTestSupport.h"
 
 using tessarine::TForm1;
+using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::ModalAnswerer;
+using tessarine::testing::ReadAll;
+using tessarine::testing::WriteAll;
 using tessarine::testing::PrivateConfig;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 // Drops the paths on a widget of the window as the desktop would: enter, then drop.
 bool Drop(QWidget* target, const QStringList& paths) {

@@ -21,22 +21,13 @@
 
 using tessarine::ResultPane;
 using tessarine::TForm1;
+using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::ModalAnswerer;
+using tessarine::testing::ReadAll;
+using tessarine::testing::WriteAll;
 using tessarine::testing::PrivateConfig;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 QByteArray Utf16(const QString& text, bool bigEndian) {
   QByteArray out;
@@ -46,44 +37,6 @@ QByteArray Utf16(const QString& text, bool bigEndian) {
   }
   return out;
 }
-
-// Answers the next file dialog by typing the name into it and pressing its accept button.
-class FileDialogAnswerer {
- public:
-  explicit FileDialogAnswerer(QString path) : path_(std::move(path)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      timer_.stop();
-      title_ = dialog->windowTitle();
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      if (name) {
-        name->setText(path_);
-      } else {
-        dialog->selectFile(path_);
-      }
-      auto* buttons = dialog->findChild<QDialogButtonBox*>();
-      QPushButton* accept = buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
-                                                          ? QDialogButtonBox::Save
-                                                          : QDialogButtonBox::Open)
-                                    : nullptr;
-      if (accept) {
-        QTest::mouseClick(accept, Qt::LeftButton);
-      } else {
-        QMetaObject::invokeMethod(dialog, "accept");
-      }
-      if (dialog->isVisible()) dialog->reject();  // never leave a test hanging
-    });
-    timer_.start();
-  }
-  QString title() const { return title_; }
-
- private:
-  QString path_;
-  QString title_;
-  QTimer timer_;
-};
 
 }  // namespace
 

@@ -4,6 +4,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -95,6 +101,61 @@ class ModalAnswerer {
   QString text_;
   QString title_;
   QMessageBox::Icon icon_ = QMessageBox::NoIcon;
+};
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Answers the next file dialog as a user would: types the name into it and presses its accept
+// button. Records the dialog's title and name filters.
+class FileDialogAnswerer {
+ public:
+  explicit FileDialogAnswerer(QString path) : path_(std::move(path)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  QString title() const { return title_; }
+  QStringList filters() const { return filters_; }
+
+ private:
+  void Poll() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer_.stop();
+    title_ = dialog->windowTitle();
+    filters_ = dialog->nameFilters();
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name->setText(path_);
+    } else {
+      dialog->selectFile(path_);
+    }
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QPushButton* accept =
+        buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
+                                      ? QDialogButtonBox::Save
+                                      : QDialogButtonBox::Open)
+                : nullptr;
+    if (accept) {
+      QTest::mouseClick(accept, Qt::LeftButton);
+    } else {
+      QMetaObject::invokeMethod(dialog, "accept");
+    }
+    if (dialog->isVisible()) dialog->reject();  // never leave a test hanging
+  }
+
+  QString path_;
+  QString title_;
+  QStringList filters_;
+  QTimer timer_;
 };
 
 }  // namespace tessarine::testing
