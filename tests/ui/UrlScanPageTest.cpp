@@ -1,12 +1,10 @@
 // Scan URLs through the real window, fetching from a real HTTP server on loopback (ports 80 and
 // 443 of an address of the test's own): the list in each encoding with blank lines and a failed
-// page, Stop and closing while a page is being fetched, the warning, the
-// error box of a list that cannot be read, an empty list, and the file picker.
+// page, Stop and closing while a page is being fetched, the warning, the error box of a list
+// that cannot be read, an empty list, and the file picker.
 #include <sys/stat.h>
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -22,19 +20,14 @@
 
 using tessarine::TForm1;
 using tessarine::testing::CanBindWebPorts;
+using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::LoopbackSite;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::NoProxies;
 using tessarine::testing::PrivateConfig;
+using tessarine::testing::WriteAll;
 
 namespace {
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 QByteArray Utf16(const QString& text, bool bigEndian) {
   QByteArray out;
@@ -62,43 +55,6 @@ QByteArray Encode(const QString& text, Encoding encoding) {
   return {};
 }
 
-// Types the name into the next file dialog and accepts it.
-class FileDialogAnswerer {
- public:
-  explicit FileDialogAnswerer(QString name) : name_(std::move(name)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      timer_.stop();
-      title_ = dialog->windowTitle();
-      filters_ = dialog->nameFilters();
-      if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        edit->setText(name_);
-      } else {
-        dialog->selectFile(name_);
-      }
-      auto* buttons = dialog->findChild<QDialogButtonBox*>();
-      QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-      if (open) {
-        QTest::mouseClick(open, Qt::LeftButton);
-      } else {
-        QMetaObject::invokeMethod(dialog, "accept");
-      }
-      if (dialog->isVisible()) dialog->reject();  // never leave a test hanging
-    });
-    timer_.start();
-  }
-  QString title() const { return title_; }
-  QStringList filters() const { return filters_; }
-
- private:
-  QString name_;
-  QString title_;
-  QStringList filters_;
-  QTimer timer_;
-};
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Encoding)
@@ -115,7 +71,7 @@ class UrlScanPageTest : public QObject {
 
   QString FilePath(const QString& name, const QByteArray& content) {
     const QString path = files_->filePath(name);
-    WriteAll(path, content);
+    if (!WriteAll(path, content)) qFatal("cannot write %s", qPrintable(path));
     return path;
   }
   QString Url(const QString& path, bool tls = false) const {
@@ -172,8 +128,8 @@ class UrlScanPageTest : public QObject {
           }
         });
     const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
-    WriteAll(data + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n");
-    WriteAll(data + QStringLiteral("CTLD.db"), "(?i)de\n");
+    QVERIFY(WriteAll(data + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n"));
+    QVERIFY(WriteAll(data + QStringLiteral("CTLD.db"), "(?i)de\n"));
     form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
