@@ -137,7 +137,7 @@ const CompiledRegex& StrictRegex() {
 // and a nesting depth of at most three per dot), so the hand-written test gives its answer.
 // Beyond it the compiled syntax must agree as well: a search that reaches a limit counts as no
 // match, so thousands of labels or a last label of half a million letters are not addresses.
-constexpr size_t kLongestHandCheckedAddress = 1 << 30;
+constexpr size_t kLongestHandCheckedAddress = 1024;
 
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsLabelChar(char c) {
