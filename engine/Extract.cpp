@@ -128,7 +128,8 @@ bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start,
 
 namespace {
 
-// Returns false when a stop request ended the extraction.
+// Returns false when the extraction ended before the end of the text: on a stop request, a
+// search that reached a limit, or an error.
 bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
              const std::atomic<bool>* stopRequest) {
   try {
@@ -136,7 +137,7 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
     const size_t n = text.size();
     size_t position = 0, start = 0, end = 0;
     while (NextCandidate(s, n, position, &start, &end)) {
-      if (!WithinSearchLimits(text.substr(start, end - start))) break;
+      if (!WithinSearchLimits(text.substr(start, end - start))) return false;
       PumpUiEvents();
       if (StopRequested(stopRequest)) return false;
       const std::string_view candidate = text.substr(start, end - start);
@@ -155,6 +156,7 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
     }
   } catch (...) {
     // An error inside the loop ends the extraction; what was delivered stays.
+    return false;
   }
   return true;
 }
