@@ -370,6 +370,18 @@ TEST(DifferentialTable, FileScanAgreesForEverySignature) {
     longFile += i % 5000 == 0 ? "found" + std::to_string(i) + "@example.com\n"
                               : "lorem ipsum dolor sit amet, no address here\n";
   }
+  // Addresses packed around every mebibyte, so that a piece boundary at any multiple of one
+  // falls inside one of them.
+  std::string packedFile;
+  for (int mebibyte = 1; mebibyte <= 5; ++mebibyte) {
+    packedFile.append((size_t(mebibyte) << 20) - 300 - packedFile.size(), ' ');
+    for (int k = 0; packedFile.size() < (size_t(mebibyte) << 20) + 300; ++k) {
+      packedFile += "m" + std::to_string(mebibyte) + "a" + std::to_string(k) + "@example.com" +
+                    (k % 3 == 0   ? " "
+                     : k % 3 == 1 ? ","
+                                  : "\xC5\xBF");
+    }
+  }
   const std::vector<std::pair<const char*, std::string>> files = {
       {"empty", ""},
       {"signature only, UTF-8", "\xEF\xBB\xBF"},
@@ -398,6 +410,7 @@ TEST(DifferentialTable, FileScanAgreesForEverySignature) {
        "e@f.com"},
       // Larger than the pieces in which a file may be scanned.
       {"long file, addresses all through it", longFile},
+      {"long file, addresses packed around every mebibyte", packedFile},
       {"long file, a run of candidate material longer than a piece",
        "x@y.de " + Repeat("a", 5 << 20) + "@b.com q@w.de"},
       {"long file, a search limit reached at its start", "a@" + ManyLabels(3333) + "\n" + longFile},
