@@ -47,6 +47,9 @@ bool NameLess(const std::string& a, const std::string& b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
+// Addresses that make a waiting consumer take them before its sleep is over.
+constexpr size_t kWakeCount = 4096;
+
 bool WalkStopped() {
   return StopRequested(&FolderStopRequest);
 }
@@ -97,73 +100,70 @@ struct Frame {
   ino_t inode = 0;
 };
 
-class Walk {
+// The walk itself, one file at a time: each folder's files in name order, then its sub-folders
+// depth first. Depth costs heap, never the thread's stack.
+class FileWalk {
  public:
-  Walk(const FolderScanOptions& options, AddressSink& sink) : options_(options), sink_(sink) {}
-
-  void Run() {
+  explicit FileWalk(const FolderScanOptions& options) : options_(options) {
     std::string base = options_.folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base.empty() || base.back() != '/') base += '/';
-    if (!Visit(std::move(base))) return;
-    // Depth-first without recursion: a very deep tree costs heap, never the thread's stack.
-    while (!stack_.empty()) {
+    Enter(std::move(base));
+  }
+
+  // The next file that passes the mask and the skip rules. False when the walk is over or a
+  // stop request has ended it.
+  bool Next(std::string& path) {
+    for (;;) {
+      if (WalkStopped()) return false;
+      if (listing_) {
+        if (NextFile(path)) return true;
+        Leave();
+        continue;
+      }
+      if (stack_.empty()) return false;
       Frame& top = stack_.back();
       if (top.next == top.subfolders.size()) {
         stack_.pop_back();
         continue;
       }
-      if (WalkStopped()) return;
-      std::string child = top.base + top.subfolders[top.next++] + '/';
-      if (!Visit(std::move(child))) return;
+      Enter(top.base + top.subfolders[top.next++] + '/');
     }
   }
 
  private:
-  // Scans the folder's files and, when recursive, pushes its sub-folders. False when a stop
-  // request ended the walk.
-  bool Visit(std::string base) {
-    const Listing listing(base);
-    if (!listing.ok()) return true;
+  // Opens the folder and lists the files that the mask selects. A folder that cannot be
+  // listed, or that is one of its own ancestors (a folder mounted inside itself), gives nothing.
+  void Enter(std::string base) {
+    auto listing = std::make_unique<Listing>(base);
     struct stat self {};
-    if (::fstat(listing.fd(), &self) != 0) return true;
+    if (!listing->ok() || ::fstat(listing->fd(), &self) != 0) return;
     for (const Frame& ancestor : stack_) {
-      if (ancestor.device == self.st_dev && ancestor.inode == self.st_ino) return true;
+      if (ancestor.device == self.st_dev && ancestor.inode == self.st_ino) return;
     }
-    if (!ScanFiles(base, listing)) return false;
-    if (!options_.recursive) return true;
-
-    Frame frame;
-    for (const auto& entry : listing.entries()) {
-      if (IsHidden(entry.name) || !IsRealFolder(listing.fd(), entry)) continue;
-      frame.subfolders.push_back(entry.name);
+    const bool everyName = options_.mask == "*.*";
+    files_.clear();
+    for (const auto& entry : listing->entries()) {
+      if (entry.type == DT_DIR) continue;
+      if (everyName || FileMaskMatches(entry.name, options_.mask)) files_.push_back(entry.name);
     }
-    std::sort(frame.subfolders.begin(), frame.subfolders.end(), NameLess);
-    frame.base = std::move(base);
-    frame.device = self.st_dev;
-    frame.inode = self.st_ino;
-    stack_.push_back(std::move(frame));
-    return true;
+    std::sort(files_.begin(), files_.end(), NameLess);
+    nextFile_ = 0;
+    base_ = std::move(base);
+    device_ = self.st_dev;
+    inode_ = self.st_ino;
+    listing_ = std::move(listing);
   }
 
-  bool ScanFiles(const std::string& base, const Listing& listing) {
-    const bool everyName = options_.mask == "*.*";
-    std::vector<std::string> names;
-    for (const auto& entry : listing.entries()) {
-      if (entry.type == DT_DIR) continue;
-      if (everyName || FileMaskMatches(entry.name, options_.mask)) names.push_back(entry.name);
-    }
-    std::sort(names.begin(), names.end(), NameLess);
-    std::string path;
-    for (const std::string& name : names) {
+  bool NextFile(std::string& path) {
+    while (nextFile_ < files_.size()) {
+      if (WalkStopped()) return false;
+      const std::string& name = files_[nextFile_++];
       // Links are followed for files: a link's size and kind are its target's. A link that
       // leads nowhere, or a file that vanished since the listing, gives nothing.
       struct stat st {};
-      if (::fstatat(listing.fd(), name.c_str(), &st, 0) != 0) continue;
+      if (::fstatat(listing_->fd(), name.c_str(), &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) continue;  // a link to a folder is a folder, not a file
-      path.assign(base).append(name);
-      if (auto probe = FolderScanFileProbe.load()) probe(path);
-      if (WalkStopped()) return false;
       const auto size = static_cast<uint64_t>(st.st_size);
       if (size == 0) continue;
       if (options_.skipBigFiles && size > options_.sizeLimitBytes) continue;
@@ -172,9 +172,27 @@ class Walk {
       if (options_.skipSystem && system) continue;
       // A FIFO, socket or device holds no file text, and opening one can block or act.
       if (system) continue;
-      ScanFileForEmails(path, sink_, &FolderStopRequest);
+      path.assign(base_).append(name);
+      return true;
     }
-    return true;
+    return false;
+  }
+
+  // The folder's files are done: remember its sub-folders, when recursive, and close it.
+  void Leave() {
+    if (options_.recursive) {
+      Frame frame;
+      for (const auto& entry : listing_->entries()) {
+        if (IsHidden(entry.name) || !IsRealFolder(listing_->fd(), entry)) continue;
+        frame.subfolders.push_back(entry.name);
+      }
+      std::sort(frame.subfolders.begin(), frame.subfolders.end(), NameLess);
+      frame.base = std::move(base_);
+      frame.device = device_;
+      frame.inode = inode_;
+      stack_.push_back(std::move(frame));
+    }
+    listing_.reset();
   }
 
   // A folder that the walk may enter: a folder itself, not a link to one.
@@ -186,8 +204,14 @@ class Walk {
   }
 
   const FolderScanOptions& options_;
-  AddressSink& sink_;
-  std::vector<Frame> stack_;
+  std::vector<Frame> stack_;  // the folders above the current one, with what is left of them
+  // The folder whose files are being handed out.
+  std::unique_ptr<Listing> listing_;
+  std::string base_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::vector<std::string> files_;
+  size_t nextFile_ = 0;
 };
 
 struct Workers {
@@ -246,10 +270,15 @@ bool FileMaskMatches(std::string_view name, std::string_view mask) {
 }
 
 void FolderScanSink::Append(std::string_view address) {
+  const bool repeated = queued_.Contains(address);
+  if (!repeated) queued_.Insert(address);
   std::lock_guard<std::mutex> lock(mutex_);
-  const bool wasEmpty = queue_.empty();
-  queue_.emplace_back(address);
-  if (wasEmpty && waiting_) wake_.notify_one();
+  queue_.text_.append(address);
+  queue_.ends_.push_back(queue_.text_.size());
+  queue_.repeated_.push_back(repeated);
+  // The consumer looks every millisecond anyway; waking it for every few addresses would cost
+  // both threads more than the addresses do.
+  if (waiting_ && queue_.ends_.size() == kWakeCount) wake_.notify_one();
 }
 
 void FolderScanSink::Finish() {
@@ -258,15 +287,12 @@ void FolderScanSink::Finish() {
   wake_.notify_all();
 }
 
-void FolderScanSink::TakeAll(std::vector<std::string>& into) {
+void FolderScanSink::TakeAll(Batch& into) {
+  into.text_.clear();
+  into.ends_.clear();
+  into.repeated_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
-  if (into.empty()) {
-    into.swap(queue_);
-  } else {
-    into.insert(into.end(), std::make_move_iterator(queue_.begin()),
-                std::make_move_iterator(queue_.end()));
-    queue_.clear();
-  }
+  std::swap(into, queue_);
 }
 
 bool FolderScanSink::Finished() const {
@@ -277,12 +303,18 @@ bool FolderScanSink::Finished() const {
 void FolderScanSink::WaitForWork(std::chrono::microseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   waiting_ = true;
-  wake_.wait_for(lock, timeout, [this] { return !queue_.empty() || finished_; });
+  wake_.wait_for(lock, timeout, [this] { return queue_.ends_.size() >= kWakeCount || finished_; });
   waiting_ = false;
 }
 
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
-  Walk(options, sink).Run();
+  FileWalk walk(options);
+  std::string path;
+  while (walk.Next(path)) {
+    if (auto probe = FolderScanFileProbe.load()) probe(path);
+    if (WalkStopped()) return;
+    ScanFileForEmails(path, sink, &FolderStopRequest);
+  }
 }
 
 void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink) {

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "engine/Runtime.h"
 #include "scan/FolderScan.h"
@@ -46,14 +44,31 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& path) {
   return true;
 }
 
-// Moves every queued address into the pane unless it already holds it, letter case ignored.
-void TakeQueuedAddresses(FolderScanSink& queue, ResultPane& pane) {
-  std::vector<std::string> addresses;
-  queue.TakeAll(addresses);
-  for (const std::string& address : addresses) {
-    if (!pane.Contains(address)) pane.Append(address);
+// Takes the worker's queue into the result box, making the duplicate test on this thread.
+class QueueTaker {
+ public:
+  QueueTaker(FolderScanSink& queue, ResultPane& pane) : queue_(queue), pane_(pane) {}
+
+  // Moves every queued address into the pane unless it already holds it, letter case ignored.
+  void Take() {
+    // An address queued before was taken into the box before, so the box holds it, unless the
+    // user has emptied the box since: then every address is looked up again.
+    if (pane_.LineCount() < lines_) repeatsKnown_ = false;
+    queue_.TakeAll(batch_);
+    for (size_t i = 0; i < batch_.size(); ++i) {
+      if (repeatsKnown_ && batch_.Repeated(i)) continue;
+      if (!pane_.Contains(batch_[i])) pane_.Append(batch_[i]);
+    }
+    lines_ = pane_.LineCount();
   }
-}
+
+ private:
+  FolderScanSink& queue_;
+  ResultPane& pane_;
+  FolderScanSink::Batch batch_;
+  int lines_ = 0;             // the box's lines after the last take
+  bool repeatsKnown_ = true;  // no line has left the box during this scan
+};
 
 }  // namespace
 
@@ -80,6 +95,7 @@ void TForm1::Button4Click() {
   // A queue of its own for each scan: a worker left running after the window began to close
   // can only fill its own queue, which nobody reads.
   const auto queue = std::make_shared<FolderScanSink>();
+  QueueTaker taker(*queue, Pane2());
 
   FolderScanOptions options;
   options.folder = folder;
@@ -101,18 +117,18 @@ void TForm1::Button4Click() {
       // A scan started on another page runs inside PumpUiEvents below, for as long as it
       // takes; this timer keeps addresses arriving meanwhile.
       QTimer nestedTake;
-      connect(&nestedTake, &QTimer::timeout, this, [&] { TakeQueuedAddresses(*queue, Pane2()); });
+      connect(&nestedTake, &QTimer::timeout, this, [&] { taker.Take(); });
       nestedTake.start(kNestedTakeInterval);
       for (;;) {
         if (queue->Finished()) break;
         queue->WaitForWork(kWaitSlice);
-        TakeQueuedAddresses(*queue, Pane2());
+        taker.Take();
         PumpUiEvents();
         if (ClosingFlag) break;
       }
     }
     // After the window began to close, what the worker still queues is dropped with its queue.
-    if (queue->Finished()) TakeQueuedAddresses(*queue, Pane2());
+    if (queue->Finished()) taker.Take();
     Button5->setEnabled(false);
     Button4->setText(QStringLiteral("Scan"));
     Button4->setEnabled(true);

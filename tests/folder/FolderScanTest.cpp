@@ -26,6 +26,13 @@ using testing::Lines;
 using testing::TempDir;
 using testing::WalkHold;
 
+// Appends every address queued so far, oldest first, to `lines`.
+void TakeInto(FolderScanSink& queue, Lines& lines) {
+  FolderScanSink::Batch batch;
+  queue.TakeAll(batch);
+  for (size_t i = 0; i < batch.size(); ++i) lines.emplace_back(batch[i]);
+}
+
 class FolderScanTest : public testing::EngineTest {
  protected:
   void SetUp() override {
@@ -57,7 +64,7 @@ class FolderScanTest : public testing::EngineTest {
     FolderScanSink queue;
     ScanFolderTree(options, queue);
     Lines found;
-    queue.TakeAll(found);
+    TakeInto(queue, found);
     return found;
   }
 
@@ -310,7 +317,7 @@ TEST_F(FolderScanTest, StopRequestsEndTheWholeWalkAtTheNextCheck) {
     ScanFolderTree(Options(), sink);
     EXPECT_EQ(sink.found, Lines{"first@example.com"});
     // Already set when the walk starts: not one file is looked at.
-    EXPECT_EQ(PathsChecked(Options()).size(), 1u);
+    EXPECT_EQ(PathsChecked(Options()), Lines{});
     EXPECT_EQ(Walk(Options()), Lines{});
     *flag = false;
   }
@@ -406,14 +413,34 @@ TEST(FolderScanQueue, LosesNothingAndKeepsOrderBetweenTwoThreads) {
   // As the window's wait loop does: take what is there, sleep until more comes or the end.
   while (!queue.Finished()) {
     queue.WaitForWork(std::chrono::milliseconds(1));
-    queue.TakeAll(taken);
+    TakeInto(queue, taken);
   }
-  queue.TakeAll(taken);
+  TakeInto(queue, taken);
   producer.join();
   ASSERT_EQ(taken.size(), static_cast<size_t>(kCount));
   for (int i = 0; i < kCount; ++i) {
     ASSERT_EQ(taken[i], "user" + std::to_string(i) + "@example.com");
   }
+}
+
+TEST(FolderScanQueue, MarksEachAddressQueuedBeforeWithCaseIgnored) {
+  FolderScanSink queue;
+  for (const char* address : {"Ann@example.com", "bob@example.com", "ann@EXAMPLE.com",
+                              "bob@example.com", "carl@example.com"}) {
+    queue.Append(address);
+  }
+  FolderScanSink::Batch batch;
+  queue.TakeAll(batch);
+  ASSERT_EQ(batch.size(), 5u);
+  EXPECT_EQ(batch[2], "ann@EXAMPLE.com");  // still queued, spelled as found
+  std::vector<bool> repeated;
+  for (size_t i = 0; i < batch.size(); ++i) repeated.push_back(batch.Repeated(i));
+  EXPECT_EQ(repeated, (std::vector<bool>{false, false, true, true, false}));
+  // Across takes too: the mark speaks of the whole scan.
+  queue.Append("CARL@example.com");
+  queue.TakeAll(batch);
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_TRUE(batch.Repeated(0));
 }
 
 TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
@@ -424,7 +451,7 @@ TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
     ASSERT_TRUE(StartFolderScanWorker(Options(), queue));
     while (!queue->Finished()) queue->WaitForWork(std::chrono::milliseconds(1));
     Lines found;
-    queue->TakeAll(found);
+    TakeInto(*queue, found);
     EXPECT_EQ(found, (Lines{"one@example.com", "two@example.com"}));
     JoinFolderScanWorkers();
   }

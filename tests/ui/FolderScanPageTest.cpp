@@ -59,8 +59,10 @@ class FolderPickerAnswerer {
         dialog->reject();
         return;
       }
-      dialog->setDirectory(folder_);
-      dialog->selectFile(folder_);
+      // Typed, as a user may: the dialog's view fills in the background and cannot be relied on.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name);
+      name->setText(folder_);
       QMetaObject::invokeMethod(dialog, "accept");
       if (dialog->isVisible()) dialog->reject();  // never leave a test hanging
     });
@@ -312,6 +314,20 @@ class FolderScanPageTest : public QObject {
     QVERIFY(form_->Button4->isEnabled());
     QVERIFY(!form_->Button5->isEnabled());
     QCOMPARE(form_->ProgressBar2->maximum(), 100);
+  }
+
+  void clearingTheBoxDuringTheScanLetsAddressesInAgain() {
+    Put(QStringLiteral("1.txt"), "ann@example.com bob@example.com");
+    Put(QStringLiteral("2.txt"), "ANN@example.com carl@example.com");
+    form_->CheckBox5->setChecked(false);
+    ScanFolder(Root());
+    QVERIFY(form_->Button14->isEnabled());  // Clear keeps its state while the next scan runs
+    WalkHold hold("2.txt");
+    WhenHeld(hold, 2, [&] { QTest::mouseClick(form_->Button14, Qt::LeftButton); });
+    ScanFolder(Root());
+    // The box no longer held ann@ when 2.txt was scanned, so its new spelling is added.
+    QCOMPARE(Lines(),
+             (QStringList{QStringLiteral("ANN@example.com"), QStringLiteral("carl@example.com")}));
   }
 
   void stopPressedBeforeTheScanDoesNotReachIt() {
