@@ -159,9 +159,10 @@ std::string Fragment(Rng& rng) {
     case 16: {
       static const std::vector<std::string> kUnits = {"a", ".",  "-",   "_",        "a.", "b-",
                                                       "@", "a@", "x.y", "\xC5\xBF", "1"};
-      // Across the length up to which the product trusts its hand-written checks, and short
+      // Across the 1 KiB up to which the product trusts its hand-written checks, and short
       // enough for the reference, whose search is quadratic in a run that ends at a lone "@".
-      return Repeat(rng.Pick(kUnits), 100 + rng.Below(1500));
+      const std::string& unit = rng.Pick(kUnits);
+      return Repeat(unit, (200 + rng.Below(1400)) / unit.size());
     }
     default:
       return std::string(1, "\t\x0b\x0c"[rng.Below(3)]);

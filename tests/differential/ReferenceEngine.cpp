@@ -141,10 +141,14 @@ class Regex {
   }
 
   // The first non-empty match at or after offset; false for no match and for any error.
-  bool Search(std::string_view subject, size_t offset, size_t* start, size_t* end) const {
+  // checkedBefore: the subject is known to be well-formed UTF-8, as an earlier search of it
+  // found; the engine would otherwise check the rest of it again on every call.
+  bool Search(std::string_view subject, size_t offset, size_t* start, size_t* end,
+              bool checkedBefore = false) const {
     if (!code_) return false;
-    const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                               subject.size(), offset, PCRE2_NOTEMPTY, data_.get(), match_.get());
+    const int rc = pcre2_match(
+        code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset,
+        PCRE2_NOTEMPTY | (checkedBefore ? PCRE2_NO_UTF_CHECK : 0), data_.get(), match_.get());
     if (rc < 0) return false;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
     *start = ovector[0];
@@ -362,7 +366,9 @@ void ExtractEmails(std::string_view text, Sink* sink, std::string& outputText, c
   const Regex candidates(kCandidatePattern, PCRE2_CASELESS | PCRE2_MULTILINE | PCRE2_UTF);
   size_t start = 0, end = 0;
   size_t offset = 0;
-  while (candidates.Search(subject, offset, &start, &end)) {
+  bool checked = false;  // a search ran, so the subject is well-formed UTF-8
+  while (candidates.Search(subject, offset, &start, &end, checked)) {
+    checked = true;
     const std::string_view a = std::string_view(subject).substr(start, end - start);
     offset = end;
     if (!IsValidEmail(a, lists.generic, lists.country)) continue;
