@@ -284,7 +284,9 @@ std::vector<TableCase> HostileTexts() {
       {"underscores", Text("a_b@example.com a@b_c.com _@_.com a@b.c_m a_@b.com")},
       {"hyphens", Text("-a@b.com a-@b.com a@-b.com a@b-.com a@b.-com a@b.co-m a@b-c.com")},
       {"the same address in other letter case",
-       Text("John@Example.com john@example.COM JOHN@EXAMPLE.COM john@example.com")},
+       Text("John@Example.com john@example.COM JOHN@EXAMPLE.COM john@example.com "
+            "abcdefghijklmnopqrstuvwxyz_09-@example.org ABCDEFGHIJKLMNOPQRSTUVWXYZ_09-@EXAMPLE.ORG "
+            "Zz@example.org zZ@example.org zz@example.org")},
       {"every line break",
        Text("a@b.com\rb@c.com\nc@d.com\r\nd@e.com\x0b"
             "e@f.com\x0c"
@@ -326,8 +328,10 @@ std::vector<TableCase> HostileTexts() {
       {"exclusion by mask, regex and invalid mask",
        Filtered("john@example.com jane@test.org ab@x.de zed@x.com",
                 {"*@example.com", "[abc", "^ab", "*TEST*"})},
-      {"exclusion entry that is only an invalid mask",
-       Filtered("a@b.com c@d.com", {"[a-", "[]", "*[x"})},
+      {"exclusion entries that are not valid masks",
+       Filtered("a@b.com c@d.com john@x.com", {"[a-", "[]", "*[x"})},
+      {"exclusion entry that is no valid mask but a valid regular expression",
+       Filtered("a@b.com john@x.com", {"[-j]"})},
       {"exclusion repeats in other case",
        Filtered("john@example.com JOHN@x.com", {"JOHN", "john", "John"})},
       {"exclusion that matches nothing but empty", Filtered("a@b.com", {"", "^", "a*"})},
@@ -539,7 +543,7 @@ TEST(DifferentialRandom, ExtractionAgrees) {
             << excludedSomething << " of " << sampled << " sampled cases" << std::endl;
   // A generator that never produces an address, or never one that the filter drops, would
   // make the agreement above worthless.
-  if (!EnvNumber("TESSARINE_DIFF_CASE")) {
+  if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
     EXPECT_GT(found, ExtractionCases() / 5);
     EXPECT_GT(excludedSomething, 0u);
   }
@@ -576,7 +580,7 @@ TEST(DifferentialRandom, MasksAgree) {
         << Escape(text) << " against mask " << Escape(mask) << "; " << ReplayHint(index);
     ASSERT_EQ(WildcardMatches(text, mask), *expected) << Escape(mask);
   });
-  if (!EnvNumber("TESSARINE_DIFF_CASE")) {
+  if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
     EXPECT_GT(valid, ExtractionCases());
     EXPECT_GT(matched, ExtractionCases() / 2);
   }
@@ -596,7 +600,7 @@ TEST(DifferentialRandom, StrictSyntaxAgrees) {
         << Escape(address) << " with generic " << EscapeList(generic) << ", country "
         << EscapeList(country) << "; " << ReplayHint(index);
   });
-  if (!EnvNumber("TESSARINE_DIFF_CASE")) {
+  if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
     EXPECT_GT(valid, ExtractionCases() / 20);
   }
 }

@@ -55,6 +55,7 @@ const std::vector<std::string> kAddresses = {
     "a@1.2.3.4",
     "a.b.c@d.e.f.museum",
     "o'hara@irish.ie",
+    "abcdefghijklmnopqrstuvwxyz_0123456789-@example.org",
     "k@k.kk",
     "s@s.ss",
     "x@y.xn--p1ai",
@@ -108,6 +109,7 @@ std::string Fragment(Rng& rng) {
       {6, 15},   // an ending
       {1, 16},   // a long run
       {1, 17},   // tab, VT, FF
+      {10, 18},  // a known address with one small change
   };
   unsigned total = 0;
   for (const auto& k : kKinds) total += k.weight;
@@ -150,7 +152,11 @@ std::string Fragment(Rng& rng) {
     case 13: {
       // Set apart most of the time, so that it stays a candidate of its own.
       static const std::vector<std::string> kApart = {" ", "\r\n", ", ", "<", ">", "\n", ""};
-      return rng.Pick(kApart) + RandomCase(rng, rng.Pick(kAddresses), 10) + rng.Pick(kApart);
+      const std::string& address = rng.Pick(kAddresses);
+      std::string out = rng.Pick(kApart) + RandomCase(rng, address, 10) + rng.Pick(kApart);
+      // Now and then again in other letter case, for the sink's duplicate test.
+      if (rng.Percent(30)) out += " " + RandomCase(rng, address, 50) + " ";
+      return out;
     }
     case 14:
       return rng.Pick(kPunctuation);
@@ -164,8 +170,28 @@ std::string Fragment(Rng& rng) {
       const std::string& unit = rng.Pick(kUnits);
       return Repeat(unit, (200 + rng.Below(1400)) / unit.size());
     }
-    default:
+    case 17:
       return std::string(1, "\t\x0b\x0c"[rng.Below(3)]);
+    default: {
+      // Near misses decide most of what the scanner and the syntax check get wrong: one
+      // character put in, taken out or doubled, anywhere in a good address.
+      static const std::vector<std::string> kInserts = {
+          ".", "..", "-", "_", "@", "1", "x", "K", " ", "\xC5\xBF", "\xE2\x84\xAA"};
+      std::string address = RandomCase(rng, rng.Pick(kAddresses), 10);
+      const size_t at = rng.Below(address.size() + 1);
+      switch (rng.Below(3)) {
+        case 0:
+          address.insert(at, rng.Pick(kInserts));
+          break;
+        case 1:
+          if (at < address.size()) address.erase(at, 1);
+          break;
+        default:
+          if (at < address.size()) address.insert(at, 1, address[at]);
+          break;
+      }
+      return " " + address + " ";
+    }
   }
 }
 
