@@ -70,9 +70,22 @@ class QueueTaker {
   bool repeatsKnown_ = true;  // no line has left the box during this scan
 };
 
+// Goes with the window, before the program's static objects: a worker still running then (the
+// window closed in the middle of a scan) is asked to end, and ends at its next check, before
+// anything it reads can be destroyed.
+class FolderWorkersGuard : public QObject {
+ public:
+  using QObject::QObject;
+  ~FolderWorkersGuard() override {
+    FolderStopRequest = true;
+    JoinFolderScanWorkers();
+  }
+};
+
 }  // namespace
 
 void TForm1::ConnectFolderHandlers() {
+  new FolderWorkersGuard(this);
   OnClick(Button3, &TForm1::Button3Click);
   OnClick(Button4, &TForm1::Button4Click);
   OnClick(Button5, &TForm1::Button5Click);

@@ -17,6 +17,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "scan/FolderScan.h"
@@ -371,10 +372,12 @@ class FolderScanPageTest : public QObject {
     QVERIFY(tessarine::ClosingFlag);
     QVERIFY(message.isEmpty());  // no finish message for a closing window
     QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
-    // Let go, the worker sees the closing at its next check and ends.
-    hold.Release();
-    tessarine::JoinFolderScanWorkers();
     QCOMPARE(Lines(), QStringList{QStringLiteral("early@example.com")});
+    // The window goes while the worker may still be held; it is let go from elsewhere, sees
+    // the closing at its next check, and the window's end waits for that.
+    std::thread releaser([&] { hold.Release(); });
+    form_.reset();
+    releaser.join();
   }
 
   void pickerFillsThePathOnlyWhenAFolderIsChosen() {
