@@ -1,0 +1,44 @@
+// Times the window's folder scan as a user runs it: the real TForm1 (offscreen when the platform
+// says so), the folder typed into Edit2, the finish message switched off, Scan clicked. Prints
+// the addresses found and the seconds from the click until Scan is enabled again; with a second
+// argument, writes the box's lines there (LF ends), to compare with tessarine-cli's output.
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+
+#include "ui/ResultPane.h"
+#include "ui/UiPump.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() < 2) {
+    std::fprintf(stderr, "usage: folder-window-bench DIR [OUT]\n");
+    return 2;
+  }
+  tessarine::InstallUiPump();
+  tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")});
+  form.show();
+  form.CheckBox5->setChecked(false);
+  form.PageControl1->setCurrentIndex(1);
+  form.Edit2->setText(arguments.at(1));
+  QApplication::processEvents();
+
+  QElapsedTimer clock;
+  clock.start();
+  form.Button4->click();
+  const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+  std::printf("%d addresses in %.3f s\n", form.Pane2().LineCount(), seconds);
+  if (arguments.size() > 2) {
+    QFile out(arguments.at(2));
+    if (!out.open(QIODevice::WriteOnly)) return 1;
+    out.write(form.Pane2().Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8());
+  }
+  return 0;
+}
