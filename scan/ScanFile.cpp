@@ -1,8 +1,11 @@
 #include "scan/ScanFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,27 +68,52 @@ struct Fd {
   }
 };
 
-// Appends up to `want` bytes; gives 0 at the end of the file, -1 on a read error.
-ssize_t ReadMore(int fd, std::string& buffer, size_t want) {
-  const size_t old = buffer.size();
-  buffer.resize(old + want);
-  ssize_t got;
-  do {
-    got = ::read(fd, buffer.data() + old, want);
-  } while (got < 0 && errno == EINTR);
-  buffer.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
-  return got;
-}
+// Reads a file into a growing buffer. std::string zero-fills what it grows by, so each read asks
+// for no more than the file is expected to hold: on a walk over many small files, filling a whole
+// piece with zeros for every file would cost more than the scan. The size is only a hint (a file
+// may grow or shrink while it is read); what read() returns wins.
+class PieceReader {
+ public:
+  explicit PieceReader(int fd) : fd_(fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) left_ = static_cast<uint64_t>(st.st_size);
+  }
+
+  // Appends up to `want` bytes; gives 0 at the end of the file, -1 on a read error.
+  ssize_t ReadMore(std::string& buffer, size_t want) {
+    // Past the expected end a small read finds the end of the file; a file that turns out to
+    // have grown is read on at full size.
+    constexpr uint64_t kProbe = 4096;
+    if (!grown_) want = static_cast<size_t>(std::min<uint64_t>(want, std::max(left_, kProbe)));
+    const size_t old = buffer.size();
+    buffer.resize(old + want);
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer.data() + old, want);
+    } while (got < 0 && errno == EINTR);
+    buffer.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
+    if (got > 0) {
+      if (static_cast<uint64_t>(got) > left_) grown_ = true;
+      left_ -= std::min<uint64_t>(left_, static_cast<uint64_t>(got));
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+  uint64_t left_ = 0;
+  bool grown_ = false;
+};
 
 // Scans the rest of a file without a signature piece by piece, so that only one piece is held
 // at a time. The text ends at the first zero byte.
-void ScanPlainText(int fd, std::string& buffer, AddressSink& sink,
+void ScanPlainText(PieceReader& reader, std::string& buffer, AddressSink& sink,
                    const std::atomic<bool>* stopRequest) {
   size_t searched = 0;  // bytes of the buffer already known to hold no zero byte
   bool end = false;
   for (;;) {
     if (!end && buffer.size() < kPieceSize) {
-      if (ReadMore(fd, buffer, kPieceSize - buffer.size()) <= 0) end = true;
+      if (reader.ReadMore(buffer, kPieceSize - buffer.size()) <= 0) end = true;
     }
     const size_t nul = buffer.find('\0', searched);
     if (nul != std::string::npos) {
@@ -98,7 +126,7 @@ void ScanPlainText(int fd, std::string& buffer, AddressSink& sink,
       while (cut > 0 && !kBarriers.barrier[static_cast<unsigned char>(buffer[cut - 1])]) --cut;
       if (cut == 0) {
         // One run of candidate material fills the piece: read on until it ends.
-        if (ReadMore(fd, buffer, buffer.size()) <= 0) end = true;
+        if (reader.ReadMore(buffer, buffer.size()) <= 0) end = true;
         continue;
       }
     }
@@ -118,13 +146,14 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
   std::string error;
   Fd file{OpenRegularFile(path, error)};
   if (file.fd < 0) return;  // no lines: nothing to find
+  PieceReader reader(file.fd);
   PieceBuffer piece;
   std::string& buffer = piece.get();
   buffer.clear();
   buffer.reserve(kPieceSize);
   // Enough bytes to see the signature.
   while (buffer.size() < 3) {
-    if (ReadMore(file.fd, buffer, 3 - buffer.size()) <= 0) break;
+    if (reader.ReadMore(buffer, 3 - buffer.size()) <= 0) break;
   }
   size_t skip = 0;
   const TextEncoding encoding = DetectEncoding(buffer, &skip);
@@ -133,13 +162,13 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
   // the scanner treats each ill-formed UTF-8 sequence exactly as the U+FFFD that decoding would
   // put in its place, so text without a signature is scanned as it lies.
   if (encoding == TextEncoding::Ansi) {
-    ScanPlainText(file.fd, buffer, sink, stopRequest);
+    ScanPlainText(reader, buffer, sink, stopRequest);
     return;
   }
   // A signed file is decided as a whole (one ill-formed sequence empties a UTF-8 text), so it
   // is read whole.
   for (;;) {
-    const ssize_t got = ReadMore(file.fd, buffer, kPieceSize);
+    const ssize_t got = reader.ReadMore(buffer, kPieceSize);
     if (got < 0) return;
     if (got == 0) break;
     PumpUiEvents();
