@@ -3,7 +3,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/LinkLabel.h"
+
 namespace tessarine {
+
+TFormUpdateAvailable* FormUpdateAvailable = nullptr;
 
 TFormUpdateAvailable::TFormUpdateAvailable(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormUpdateAvailable"));
@@ -17,6 +21,7 @@ TFormUpdateAvailable::TFormUpdateAvailable(QWidget* parent) : QDialog(parent) {
   bold.setBold(true);
   bold.setPointSize(10);
   Label3->setFont(bold);
+  Label3->setMinimumWidth(143);
   Label3->move(24, 24);
   Label1 = new QLabel(QStringLiteral("A new version of Tessarine is available."), this);
   Label1->setObjectName(QStringLiteral("Label1"));
@@ -31,8 +36,35 @@ TFormUpdateAvailable::TFormUpdateAvailable(QWidget* parent) : QDialog(parent) {
   Button2 = new QPushButton(QStringLiteral("No"), this);
   Button2->setObjectName(QStringLiteral("Button2"));
   Button2->setGeometry(140, 120, 105, 25);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  setTabOrder(Button1, Button2);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  FormUpdateAvailable = this;
+  FormCreate();
+}
+
+TFormUpdateAvailable::~TFormUpdateAvailable() {
+  if (FormUpdateAvailable == this) FormUpdateAvailable = nullptr;
+}
+
+void TFormUpdateAvailable::FormCreate() { InstallKeyPreview(this); }
+
+// Closing by Esc or by the title bar gives Cancel, as No does.
+void TFormUpdateAvailable::FormKeyPress(QChar key) {
+  if (key.unicode() == 27) reject();
+}
+
+void TFormUpdateAvailable::Button1Click() { accept(); }
+
+void TFormUpdateAvailable::Button2Click() { reject(); }
+
+bool TFormUpdateAvailable::eventFilter(QObject* watched, QEvent* event) {
+  const QChar key = PressedChar(event);
+  if (!key.isNull()) {
+    FormKeyPress(key);
+    if (key.unicode() == 27) return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace tessarine

@@ -7,10 +7,10 @@ namespace tessarine {
 
 namespace {
 
-void ShowBox(QMessageBox::Icon icon, const QString& text) {
+void ShowBox(QMessageBox::Icon icon, const QString& text, const QString& caption) {
   // Owned by no window of ours, so it is a top-level box of the application; it stays on top
   // and takes the foreground.
-  QMessageBox box(icon, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok);
+  QMessageBox box(icon, caption, text, QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setObjectName(QStringLiteral("MessageBox"));
@@ -22,10 +22,16 @@ void ShowBox(QMessageBox::Icon icon, const QString& text) {
 
 }  // namespace
 
-void ShowWarningBox(const QString& text) { ShowBox(QMessageBox::Warning, text); }
+void ShowWarningBox(const QString& text, const QString& caption) {
+  ShowBox(QMessageBox::Warning, text, caption);
+}
 
-void ShowInfoBox(const QString& text) { ShowBox(QMessageBox::Information, text); }
+void ShowInfoBox(const QString& text, const QString& caption) {
+  ShowBox(QMessageBox::Information, text, caption);
+}
 
-void ShowErrorBox(const QString& text) { ShowBox(QMessageBox::Critical, text); }
+void ShowErrorBox(const QString& text) {
+  ShowBox(QMessageBox::Critical, text, QString::fromLatin1(kApplicationTitle));
+}
 
 }  // namespace tessarine

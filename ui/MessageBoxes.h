@@ -1,5 +1,5 @@
-// The program's message boxes, all captioned with the application title and kept above other
-// windows. Text from outside (paths, entries, server text) is always shown as plain text.
+// The program's message boxes, captioned with the application title unless told otherwise, and
+// kept above other windows. Text from outside (paths, entries, server text) is always shown as plain text.
 // UI thread only.
 #pragma once
 
@@ -9,8 +9,10 @@ namespace tessarine {
 
 inline constexpr char kApplicationTitle[] = "Tessarine";
 
-void ShowWarningBox(const QString& text);
-void ShowInfoBox(const QString& text);
+void ShowWarningBox(const QString& text,
+                    const QString& caption = QString::fromLatin1(kApplicationTitle));
+void ShowInfoBox(const QString& text,
+                 const QString& caption = QString::fromLatin1(kApplicationTitle));
 // The application's standard error box, for the few errors that escape a handler.
 void ShowErrorBox(const QString& text);
 

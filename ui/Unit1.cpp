@@ -591,7 +591,10 @@ void TForm1::CheckBox1Click() {
   WriteRegBool(QStringLiteral("RecursiveScanFolders"), CheckBox1->isChecked());
 }
 
-void TForm1::CheckBox2Click() { WriteRegBool(QStringLiteral("SendTo"), CheckBox2->isChecked()); }
+void TForm1::CheckBox2Click() {
+  WriteRegBool(QStringLiteral("SendTo"), CheckBox2->isChecked());
+  CheckBoxShortcut(CheckBox2->isChecked());
+}
 
 void TForm1::CheckBox3Click() {
   ExcludeEnabled = CheckBox3->isChecked();
@@ -619,8 +622,6 @@ void TForm1::CheckBox8Click() {
 }
 
 void TForm1::SpinEdit1Change() { WriteRegInt(QStringLiteral("MBsValue"), SpinEdit1->value()); }
-
-void TForm1::Timer3Timer() { Timer3->stop(); }
 
 bool TForm1::FormCloseQuery() {
   ClosingFlag = true;

@@ -132,7 +132,25 @@ class TForm1 : public QMainWindow {
   void Memo6Change();
   void Button24Click();
 
+  // The update check (Unit1Update.cpp): its two triggers and the result handler. A result is
+  // reported as one of a manual check when the last trigger was the menu item.
+  void CheckforUpdates1Click();
   void Timer3Timer();
+  void OnUpdateResult(int code, const QString& text);
+  bool ManualUpdateCheck = false;
+
+  // The shortcut in the file manager, which follows "Add to SendTo Menu": true makes it anew,
+  // false deletes it.
+  void CheckBoxShortcut(bool add);
+
+  // Links, documents and the About window (Unit1Update.cpp).
+  void Homepage1Click();
+  void Image1Click();
+  void Image2Click();
+  void Image3Click();
+  void OpenChangelog1Click();
+  void OpenEula1Click();
+  void About1Click();
 
   // Scan File and Scan Text.
   void Button1Click();
@@ -181,6 +199,7 @@ class TForm1 : public QMainWindow {
   void ConnectFolderHandlers();
   void ConnectUrlHandlers();
   void ConnectUpdateHandlers();
+  void StartUpdateCheckAs(bool manual);
   // Runs handler on every click of the button or trigger of the action, through Guarded.
   void OnClick(QAbstractButton* button, void (TForm1::*handler)());
   void OnTrigger(QAction* action, void (TForm1::*handler)());

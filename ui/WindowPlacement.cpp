@@ -1,6 +1,8 @@
 #include "ui/WindowPlacement.h"
 
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "settings/uSaveReg.h"
 
@@ -28,6 +30,23 @@ void RestoreWindowPlacement(QWidget* window) {
   window->resize(width - frameWidth, window->height());
   const int height = ReadRegInt(prefix + QStringLiteral("_Y"), outer.height());
   window->resize(window->width(), height - frameHeight);
+}
+
+void CenterOverOwner(QWidget* window, const QWidget* owner) {
+  const QRect ownerFrame = owner->frameGeometry();
+  QSize size = window->frameGeometry().size();
+  if (size == window->size()) {
+    // Never shown, so its frame is not known yet: it will have the one the owner has.
+    size += ownerFrame.size() - owner->size();
+  }
+  int left = ownerFrame.left() + (ownerFrame.width() - size.width()) / 2;
+  int top = ownerFrame.top() + (ownerFrame.height() - size.height()) / 2;
+  if (const QScreen* screen = owner->screen()) {
+    const QRect desktop = screen->availableGeometry();
+    left = std::max(left, desktop.left());
+    top = std::max(top, desktop.top());
+  }
+  window->move(left, top);
 }
 
 }  // namespace tessarine

@@ -9,4 +9,8 @@ namespace tessarine {
 void SaveWindowPlacement(QWidget* window);
 void RestoreWindowPlacement(QWidget* window);
 
+// Moves window so that it is centred over owner, but never left of or above the owner's
+// screen. A showing does not keep a position, so this is done before each one.
+void CenterOverOwner(QWidget* window, const QWidget* owner);
+
 }  // namespace tessarine

@@ -5,7 +5,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "engine/Runtime.h"
+#include "ui/LinkLabel.h"
+#include "ui/Shell.h"
+#include "update/MakerSites.h"
+
 namespace tessarine {
+
+TFrmAbout* FrmAbout = nullptr;
 
 namespace {
 
@@ -21,7 +28,9 @@ QLabel* NamedLabel(const char* name, const QString& text, bool bold) {
 
 }  // namespace
 
-TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
+TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
+    : QDialog(parent),
+      dataDir_(dataDir.isEmpty() ? QString::fromStdString(GetAppDir()) : dataDir) {
   setObjectName(QStringLiteral("FrmAbout"));
   setWindowTitle(QStringLiteral("About"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -56,7 +65,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
   Label1->setFont(titleFont);
   Label7 = NamedLabel("Label7", QStringLiteral("Version 1.2.0.0 (22 September 2018)"), true);
   Label2 = NamedLabel("Label2", QStringLiteral("Made by Orvandel"), true);
-  Label3 = NamedLabel("Label3", QStringLiteral("www.orvandel.example"), true);
+  Label3 = NamedLabel("Label3", Maker().webHost, true);
   Label4 = NamedLabel("Label4", QStringLiteral("End User License Agreement"), true);
   for (QLabel* link : {Label3, Label4}) {
     QFont font = link->font();
@@ -86,6 +95,39 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
   body->addLayout(pictures);
   layout->addLayout(body);
   layout->addStretch();
+  OnLabelClick(Label3, [this] { Label3Click(); });
+  OnLabelClick(Label4, [this] { Label4Click(); });
+  OnLabelClick(imgTweet, [this] { imgTweetClick(); });
+  OnLabelClick(imgFacebookLike, [this] { imgFacebookLikeClick(); });
+  FrmAbout = this;
+  FormCreate();
+}
+
+TFrmAbout::~TFrmAbout() {
+  if (FrmAbout == this) FrmAbout = nullptr;
+}
+
+void TFrmAbout::FormCreate() { InstallKeyPreview(this); }
+
+void TFrmAbout::FormKeyPress(QChar key) {
+  if (key.unicode() == 27) close();
+}
+
+void TFrmAbout::Label3Click() { OpenWebPage(Maker().webSite); }
+
+void TFrmAbout::Label4Click() { OpenDocument(dataDir_, QStringLiteral("Eula.txt")); }
+
+void TFrmAbout::imgTweetClick() { OpenWebPage(Maker().twitter); }
+
+void TFrmAbout::imgFacebookLikeClick() { OpenWebPage(Maker().facebook); }
+
+bool TFrmAbout::eventFilter(QObject* watched, QEvent* event) {
+  const QChar key = PressedChar(event);
+  if (!key.isNull()) {
+    FormKeyPress(key);
+    if (key.unicode() == 27) return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace tessarine

@@ -11,7 +11,17 @@ namespace tessarine {
 class TFrmAbout : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrmAbout(QWidget* parent = nullptr);
+  // The licence text is looked up in dataDir (ending in "/"), by default the program's own
+  // directory.
+  explicit TFrmAbout(QWidget* parent = nullptr, const QString& dataDir = QString());
+  ~TFrmAbout() override;
+
+  void FormCreate();
+  void FormKeyPress(QChar key);
+  void Label3Click();
+  void Label4Click();
+  void imgTweetClick();
+  void imgFacebookLikeClick();
 
   QLabel* Image1 = nullptr;
   QLabel* Label1 = nullptr;
@@ -21,6 +31,15 @@ class TFrmAbout : public QDialog {
   QLabel* Label4 = nullptr;
   QLabel* imgFacebookLike = nullptr;
   QLabel* imgTweet = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QString dataDir_;
 };
+
+// The one About window of the program, while it exists.
+extern TFrmAbout* FrmAbout;
 
 }  // namespace tessarine

@@ -1,9 +1,11 @@
-// Shared pieces of the window tests: a private config folder per test, the settings file that
-// stands for the registry key, and answering message boxes as a user would.
+// Shared pieces of the window tests: private config and data folders per test, the settings file
+// that stands for the registry key, answering message boxes as a user would, and recording what
+// the program asks the desktop to open.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -17,21 +19,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
 #include "engine/Exclude.h"
 #include "engine/Runtime.h"
 #include "settings/uSaveReg.h"
+#include "update/MakerSites.h"
+#include "update/uUpdateCheck.h"
 
 namespace tessarine::testing {
 
-// Points XDG_CONFIG_HOME at a fresh folder for as long as it lives, and resets the process-wide
-// state that one window test could leave for the next.
+// Points XDG_CONFIG_HOME and XDG_DATA_HOME at a fresh folder for as long as it lives, and resets
+// the process-wide state that one window test could leave for the next. The download server's
+// name is cleared, so that the update check that a window starts by itself fails at once
+// instead of leaving the machine; a test of the check names a server of its own.
 class PrivateConfig {
  public:
   PrivateConfig() {
     qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    qputenv("XDG_DATA_HOME", dataHome().toUtf8());
+    Maker().updateHost.clear();
+    UpdateSettings().Http = HttpOptions{};
     StopFlag = false;
     ClosingFlag = false;
     ExcludeEnabled = false;
@@ -39,6 +49,7 @@ class PrivateConfig {
   }
   ~PrivateConfig() { ClosingFlag = false; }
   QString path() const { return dir_.path(); }
+  QString dataHome() const { return dir_.filePath(QStringLiteral("data-home")); }
 
   // Writes a raw value into the settings file, as another program or an older version might.
   void Store(const QString& name, const QVariant& value) const {
@@ -157,5 +168,43 @@ class FileDialogAnswerer {
   QStringList filters_;
   QTimer timer_;
 };
+
+// Takes every web page and document that the program opens while it lives, in place of the
+// user's browser and viewers.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  OpenedUrls() {
+    for (const char* scheme : kSchemes) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+  }
+  ~OpenedUrls() override {
+    for (const char* scheme : kSchemes) {
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+  }
+  QList<QUrl> urls;
+
+ public slots:
+  void Open(const QUrl& url) { urls.append(url); }
+
+ private:
+  static constexpr const char* kSchemes[] = {"http", "https", "file"};
+};
+
+// Runs action once, as soon as window is showing; polls, so it works for modal windows too. The
+// poll ends with the window.
+inline void WhenShown(QWidget* window, std::function<void()> action) {
+  auto* timer = new QTimer(window);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, window, action = std::move(action)] {
+    if (!window->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    action();
+  });
+  timer->start();
+}
 
 }  // namespace tessarine::testing
