@@ -13,6 +13,7 @@
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
+#include "update/MakerSites.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   tessarine::InstallUiPump();
+  // The update check that the window starts by itself stays on this machine: no server name.
+  tessarine::Maker().updateHost.clear();
   tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")});
   form.show();
   form.CheckBox5->setChecked(false);

@@ -12,6 +12,7 @@
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
+#include "update/MakerSites.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   tessarine::InstallUiPump();
   QString dataDir = QString::fromLocal8Bit(argv[1]);
   if (!dataDir.endsWith(QLatin1Char('/'))) dataDir += QLatin1Char('/');
+  // The update check that the window starts by itself stays on this machine: no server name.
+  tessarine::Maker().updateHost.clear();
   tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")}, nullptr, dataDir);
   form.show();
   form.CheckBox5->setChecked(false);

@@ -19,6 +19,7 @@
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
+#include "update/MakerSites.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   tessarine::InstallUiPump();
   const char* mode = argc > 1 ? argv[1] : "";
+  // The update check that the window starts by itself stays on this machine: no server name.
+  tessarine::Maker().updateHost.clear();
   tessarine::TForm1 form({QStringLiteral("tessarine")});
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;

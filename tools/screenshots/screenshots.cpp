@@ -16,6 +16,7 @@
 
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
+#include "update/MakerSites.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(output);
 
   tessarine::InstallUiPump();
+  // The update check that the window starts by itself stays on this machine: no server name.
+  tessarine::Maker().updateHost.clear();
   tessarine::TForm1 form({QStringLiteral("tessarine")});
   form.CheckBox5->setChecked(false);  // no finish message to answer
   form.resize(900, 640);
