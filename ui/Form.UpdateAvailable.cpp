@@ -3,13 +3,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/LinkLabel.h"
 
 namespace tessarine {
 
 TFormUpdateAvailable* FormUpdateAvailable = nullptr;
 
-TFormUpdateAvailable::TFormUpdateAvailable(QWidget* parent) : QDialog(parent) {
+TFormUpdateAvailable::TFormUpdateAvailable(QWidget* parent) : KeyPreviewDialog(parent) {
   setObjectName(QStringLiteral("FormUpdateAvailable"));
   setWindowTitle(QStringLiteral("New Version Available"));
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -47,8 +46,6 @@ TFormUpdateAvailable::~TFormUpdateAvailable() {
   if (FormUpdateAvailable == this) FormUpdateAvailable = nullptr;
 }
 
-void TFormUpdateAvailable::FormCreate() { InstallKeyPreview(this); }
-
 // Closing by Esc or by the title bar gives Cancel, as No does.
 void TFormUpdateAvailable::FormKeyPress(QChar key) {
   if (key.unicode() == 27) reject();
@@ -57,14 +54,5 @@ void TFormUpdateAvailable::FormKeyPress(QChar key) {
 void TFormUpdateAvailable::Button1Click() { accept(); }
 
 void TFormUpdateAvailable::Button2Click() { reject(); }
-
-bool TFormUpdateAvailable::eventFilter(QObject* watched, QEvent* event) {
-  const QChar key = PressedChar(event);
-  if (!key.isNull()) {
-    FormKeyPress(key);
-    if (key.unicode() == 27) return true;
-  }
-  return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace tessarine

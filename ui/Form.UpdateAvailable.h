@@ -2,21 +2,20 @@
 // the product page. UI thread only.
 #pragma once
 
-#include <QDialog>
+#include "ui/FormSupport.h"
 
 class QLabel;
 class QPushButton;
 
 namespace tessarine {
 
-class TFormUpdateAvailable : public QDialog {
+class TFormUpdateAvailable : public KeyPreviewDialog {
   Q_OBJECT
  public:
   explicit TFormUpdateAvailable(QWidget* parent = nullptr);
   ~TFormUpdateAvailable() override;
 
-  void FormCreate();
-  void FormKeyPress(QChar key);
+  void FormKeyPress(QChar key) override;
   void Button1Click();
   void Button2Click();
 
@@ -26,8 +25,6 @@ class TFormUpdateAvailable : public QDialog {
   QPushButton* Button1 = nullptr;  // "Yes"
   QPushButton* Button2 = nullptr;  // "No"
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The one new-version window of the program, while it exists.

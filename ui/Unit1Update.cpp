@@ -9,7 +9,7 @@
 
 #include "engine/Runtime.h"
 #include "ui/Form.UpdateAvailable.h"
-#include "ui/LinkLabel.h"
+#include "ui/FormSupport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Shell.h"
 #include "ui/Unit1.h"

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "engine/Runtime.h"
-#include "ui/LinkLabel.h"
 #include "ui/Shell.h"
 #include "update/MakerSites.h"
 
@@ -29,7 +28,7 @@ QLabel* NamedLabel(const char* name, const QString& text, bool bold) {
 }  // namespace
 
 TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
-    : QDialog(parent),
+    : KeyPreviewDialog(parent),
       dataDir_(dataDir.isEmpty() ? QString::fromStdString(GetAppDir()) : dataDir) {
   setObjectName(QStringLiteral("FrmAbout"));
   setWindowTitle(QStringLiteral("About"));
@@ -107,8 +106,6 @@ TFrmAbout::~TFrmAbout() {
   if (FrmAbout == this) FrmAbout = nullptr;
 }
 
-void TFrmAbout::FormCreate() { InstallKeyPreview(this); }
-
 void TFrmAbout::FormKeyPress(QChar key) {
   if (key.unicode() == 27) close();
 }
@@ -120,14 +117,5 @@ void TFrmAbout::Label4Click() { OpenDocument(dataDir_, QStringLiteral("Eula.txt"
 void TFrmAbout::imgTweetClick() { OpenWebPage(Maker().twitter); }
 
 void TFrmAbout::imgFacebookLikeClick() { OpenWebPage(Maker().facebook); }
-
-bool TFrmAbout::eventFilter(QObject* watched, QEvent* event) {
-  const QChar key = PressedChar(event);
-  if (!key.isNull()) {
-    FormKeyPress(key);
-    if (key.unicode() == 27) return true;
-  }
-  return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace tessarine

@@ -2,13 +2,13 @@
 // asked for. UI thread only.
 #pragma once
 
-#include <QDialog>
+#include "ui/FormSupport.h"
 
 class QLabel;
 
 namespace tessarine {
 
-class TFrmAbout : public QDialog {
+class TFrmAbout : public KeyPreviewDialog {
   Q_OBJECT
  public:
   // The licence text is looked up in dataDir (ending in "/"), by default the program's own
@@ -16,8 +16,7 @@ class TFrmAbout : public QDialog {
   explicit TFrmAbout(QWidget* parent = nullptr, const QString& dataDir = QString());
   ~TFrmAbout() override;
 
-  void FormCreate();
-  void FormKeyPress(QChar key);
+  void FormKeyPress(QChar key) override;
   void Label3Click();
   void Label4Click();
   void imgTweetClick();
@@ -31,9 +30,6 @@ class TFrmAbout : public QDialog {
   QLabel* Label4 = nullptr;
   QLabel* imgFacebookLike = nullptr;
   QLabel* imgTweet = nullptr;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QString dataDir_;

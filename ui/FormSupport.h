@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QChar>
+#include <QDialog>
 #include <functional>
 
 class QEvent;
@@ -20,5 +21,17 @@ void InstallKeyPreview(QWidget* window);
 
 // The character of a key press (27 for Esc), or a null character for any other event.
 QChar PressedChar(const QEvent* event);
+
+// A small window with key preview: FormCreate turns it on, and from then on every key pressed
+// anywhere in the window reaches FormKeyPress first; Esc goes no further.
+class KeyPreviewDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void FormCreate() { InstallKeyPreview(this); }
+  virtual void FormKeyPress(QChar key) = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 }  // namespace tessarine

@@ -1,4 +1,4 @@
-#include "ui/LinkLabel.h"
+#include "ui/FormSupport.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,6 +55,15 @@ QChar PressedChar(const QEvent* event) {
   const auto* key = static_cast<const QKeyEvent*>(event);
   if (key->key() == Qt::Key_Escape) return QChar(27);
   return key->text().isEmpty() ? QChar() : key->text().front();
+}
+
+bool KeyPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
+  const QChar key = PressedChar(event);
+  if (!key.isNull()) {
+    FormKeyPress(key);
+    if (key.unicode() == 27) return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace tessarine
