@@ -12,17 +12,17 @@ namespace tessarine {
 
 const std::string_view CandidatePattern = R"RX([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)RX";
 
-bool AddressList::Contains(std::string_view address) { return index_.Contains(address); }
+bool AddressList::Contains(std::string_view address) { return lines_.Contains(address); }
 
-void AddressList::Append(std::string_view address) {
-  lines_.emplace_back(address);
-  index_.Insert(address);
+void AddressList::Append(std::string_view address) { lines_.Append(address); }
+
+std::vector<std::string> AddressList::lines() const {
+  std::vector<std::string> copy;
+  lines_.ForEach([&](std::string_view line) { copy.emplace_back(line); });
+  return copy;
 }
 
-void AddressList::Clear() {
-  lines_.clear();
-  index_.Clear();
-}
+void AddressList::Clear() { lines_.Clear(); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/AddressIndex.h"
@@ -26,17 +27,22 @@ class AddressSink {
   virtual void Append(std::string_view address) = 0;
 };
 
-// A sink that keeps its lines in order with a case-folded index beside them.
+// A sink that keeps its lines in order with a case-folded index over them.
 class AddressList : public AddressSink {
  public:
   bool Contains(std::string_view address) override;
   void Append(std::string_view address) override;
-  const std::vector<std::string>& lines() const { return lines_; }
+  // A copy of the lines, in order.
+  std::vector<std::string> lines() const;
+  // Calls visit(line) for every line, in order, without copying.
+  template <typename Visit>
+  void ForEachLine(Visit&& visit) const {
+    lines_.ForEach(std::forward<Visit>(visit));
+  }
   void Clear();
 
  private:
-  std::vector<std::string> lines_;
-  AddressIndex index_;
+  AddressIndex lines_;
 };
 
 // Scans text (UTF-8; an ill-formed sequence counts as U+FFFD) and delivers addresses to the
