@@ -125,6 +125,35 @@ void AddressIndex::Append(std::string_view address) {
   ++count_;
 }
 
+void AddressIndex::Prefetch(std::span<const std::string_view> addresses) const {
+  if (count_ == 0) return;
+  // Two rounds over a group: the first computes the hashes and asks for the home slots, all at
+  // once; the second reads those slots and asks for the entry of the first one whose hash
+  // agrees, which is nearly always the address itself.
+  constexpr size_t kGroup = 32;
+  const uint64_t* slots = Slots();
+  const size_t mask = slotCount_ - 1;
+  for (size_t first = 0; first < addresses.size(); first += kGroup) {
+    const size_t n = std::min(kGroup, addresses.size() - first);
+    uint64_t hashes[kGroup];
+    for (size_t k = 0; k < n; ++k) {
+      hashes[k] = Hash(addresses[first + k]);
+      __builtin_prefetch(slots + Home(hashes[k]));
+    }
+    for (size_t k = 0; k < n; ++k) {
+      const uint64_t tag = hashes[k] >> 32;
+      for (size_t i = Home(hashes[k]);; i = (i + 1) & mask) {
+        const uint64_t slot = slots[i];
+        if (slot == 0) break;
+        if ((slot >> 32) == tag) {
+          __builtin_prefetch(Entries() + static_cast<uint32_t>(slot));
+          break;
+        }
+      }
+    }
+  }
+}
+
 uint32_t AddressIndex::AddEntry(std::string_view address) {
   const size_t words = 1 + WordsFor(address.size());
   if (used_ + words > kMostEntryWords) throw std::length_error("address index full");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/ZeroedBlock.h"
@@ -25,6 +26,11 @@ class AddressIndex {
   // Distinct addresses held.
   size_t size() const { return count_; }
   void Clear();
+
+  // A hint that these addresses are looked up next: starts loading the slots and entries that
+  // the lookups will compare them with, so that their cache misses overlap instead of coming
+  // one after the other. Changes nothing.
+  void Prefetch(std::span<const std::string_view> addresses) const;
 
   // Calls visit(address) for every address added, in order, as it was added.
   template <typename Visit>

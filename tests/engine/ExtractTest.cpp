@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +184,37 @@ const StopCase kStopCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopRequested, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Off the UI thread the accepted addresses reach the sink in groups. A stop raised from the sink,
+// at any place in a group or at its edges, still lets no later address in, and an error from the
+// sink ends the extraction there.
+TEST_F(EngineTest, SinkStopsTheExtractionAfterAnyAddress) {
+  std::string text;
+  Lines all;
+  for (int i = 0; i < 100; ++i) {
+    all.push_back("u" + std::to_string(i) + "@x.org");
+    // Each address twice, the second time in capitals, which the sink is asked for and holds.
+    text += all.back() + " U" + std::to_string(i) + "@X.org ";
+  }
+  enum class Ending { Stop, Error };
+  for (const Ending ending : {Ending::Stop, Ending::Error}) {
+    for (const size_t last : {1, 15, 16, 17, 31, 32, 33, 64, 99, 100}) {
+      SCOPED_TRACE(std::to_string(last) + (ending == Ending::Stop ? " then stop" : " then error"));
+      std::atomic<bool> own{false};
+      RecordingSink sink;
+      sink.onAppend = [&] {
+        if (sink.lines.size() != last) return;
+        if (ending == Ending::Error) throw std::runtime_error("sink full");
+        own = true;
+      };
+      const bool whole = ExtractEmailsPiece(text, sink, &own);
+      EXPECT_EQ(sink.lines, Lines(all.begin(), all.begin() + static_cast<ptrdiff_t>(last)));
+      // Asked for every candidate up to the last address taken, and for none after it.
+      EXPECT_EQ(sink.containsCalls, static_cast<int>(2 * last - 1));
+      EXPECT_FALSE(whole);
+    }
+  }
+}
 
 TEST_F(EngineTest, UnsetOwnRequestStopsNothing) {
   std::atomic<bool> own{false};
