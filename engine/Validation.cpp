@@ -1,7 +1,9 @@
 #include "engine/Validation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <utility>
 
 #include "engine/Regex.h"
 #include "engine/Runtime.h"
@@ -18,6 +20,54 @@ std::vector<std::string> CountryTldList;
 
 namespace {
 
+// The plain endings, looked up once per candidate: open addressing over short strings with a
+// cheap hash, since the lists hold a few thousand entries of a few letters each.
+class LabelSet {
+ public:
+  bool empty() const { return count_ == 0; }
+
+  void Insert(std::string_view label) {
+    if (label.empty() || Contains(label)) return;
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
+    Place(std::string(label));
+    ++count_;
+  }
+
+  bool Contains(std::string_view label) const {
+    if (count_ == 0) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(label) & mask;; i = (i + 1) & mask) {
+      const std::string& slot = slots_[i];
+      if (slot.empty()) return false;
+      if (slot == label) return true;
+    }
+  }
+
+ private:
+  static size_t Hash(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  void Place(std::string label) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(label) & mask;
+    while (!slots_[i].empty()) i = (i + 1) & mask;
+    slots_[i] = std::move(label);
+  }
+
+  void Rehash(size_t size) {
+    std::vector<std::string> old = std::exchange(slots_, std::vector<std::string>(size));
+    for (auto& label : old) {
+      if (!label.empty()) Place(std::move(label));
+    }
+  }
+
+  std::vector<std::string> slots_;  // a power of two, at most half used; "" marks a free slot
+  size_t count_ = 0;
+};
+
 // Both lists folded into one test. The answer of the lists is "some entry matches", so the
 // order of the entries does not change it. An entry that is plain text (letters, digits, "-"),
 // optionally behind the inline caseless option "(?i)", can only match the address's last label
@@ -31,7 +81,7 @@ class TldIndex {
       if (entry.size() == 2) {
         pairs_[Byte(entry[0])][Byte(entry[1])] = true;
       } else {
-        exact_.emplace(entry);
+        exact_.Insert(entry);
       }
     } else if (entry.size() > 4 && entry.substr(0, 4) == "(?i)" && IsPlain(entry.substr(4))) {
       const std::string folded = AsciiLower(entry.substr(4));
@@ -40,7 +90,7 @@ class TldIndex {
           for (char second : {folded[1], Upper(folded[1])}) pairs_[Byte(first)][Byte(second)] = true;
         }
       } else {
-        caseless_.insert(folded);
+        caseless_.Insert(folded);
       }
     } else {
       CompiledRegex regex = CompiledRegex::Compile("\\." + std::string(entry) + "$");
@@ -89,30 +139,24 @@ class TldIndex {
     // Country codes, the most common endings, are looked up in a table of letter pairs.
     if (label.size() == 2) return Byte(label[0]) < 128 && Byte(label[1]) < 128 &&
                                   pairs_[Byte(label[0])][Byte(label[1])];
-    if (!exact_.empty() && exact_.find(label) != exact_.end()) return true;
+    if (exact_.Contains(label)) return true;
     if (caseless_.empty()) return false;
     // Top-level domains are short; a longer label is folded on the heap, and can only miss.
     char folded[64];
-    if (label.size() > sizeof folded) return caseless_.find(AsciiLower(label)) != caseless_.end();
+    if (label.size() > sizeof folded) return caseless_.Contains(AsciiLower(label));
     for (size_t i = 0; i < label.size(); ++i) {
       const char c = label[i];
       folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
     }
-    return caseless_.find(std::string_view(folded, label.size())) != caseless_.end();
+    return caseless_.Contains(std::string_view(folded, label.size()));
   }
-
-  struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
   static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
   static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
   bool pairs_[128][128] = {};  // plain two-character entries, each case variant of caseless ones
-  StringSet exact_;            // other plain entries, case-sensitive
-  StringSet caseless_;         // other "(?i)" entries, in small letters
+  LabelSet exact_;             // other plain entries, case-sensitive
+  LabelSet caseless_;          // other "(?i)" entries, in small letters
   std::vector<CompiledRegex> patterns_;
 };
 
