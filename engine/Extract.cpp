@@ -62,8 +62,8 @@ inline size_t LocalCharEndingAt(const unsigned char* s, size_t floor, size_t end
   if (end <= floor) return 0;
   const unsigned char b = s[end - 1];
   if (IsLabelByte(b) || b == '.') return 1;
-  if (b == 0xBF && end - 1 > floor && s[end - 2] == 0xC5) return 2;
-  if (b == 0xAA && end - 2 > floor && s[end - 2] == 0x84 && s[end - 3] == 0xE2) return 3;
+  if (b == 0xBF && end - floor >= 2 && s[end - 2] == 0xC5) return 2;
+  if (b == 0xAA && end - floor >= 3 && s[end - 2] == 0x84 && s[end - 3] == 0xE2) return 3;
   return 0;
 }
 

@@ -444,6 +444,7 @@ TEST(DifferentialTable, FileScanAgreesForEverySignature) {
       {"no signature", text},
       {"no signature, NUL in the middle", "a@b.com\0c@d.com"s},
       {"no signature, ill-formed bytes", "\xFF" + text + "\xC5"},
+      {"no signature, the last bytes of a Kelvin sign first", "\x84\xAA" + text},
       {"UTF-8 signature", "\xEF\xBB\xBF" + text},
       {"UTF-8 signature, ill-formed after a NUL", "\xEF\xBB\xBF" + text + "\0\xFF"s},
       {"UTF-8 signature, NUL",

@@ -2,8 +2,11 @@
 // the output text, the three stop requests, and the pumping of UI events in between, which may
 // run a nested extraction or replace the exclusion list.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -214,6 +217,46 @@ TEST_F(EngineTest, SinkStopsTheExtractionAfterAnyAddress) {
       EXPECT_FALSE(whole);
     }
   }
+}
+
+// The scanner reads no byte outside the text, whatever partial character stands at either end:
+// each text is placed right after an inaccessible page and then right before one, so that a
+// read across either edge ends the test.
+TEST_F(EngineTest, ScanStaysInsideTheText) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  void* mapping =
+      ::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapping, MAP_FAILED);
+  char* const middle = static_cast<char*>(mapping) + page;
+  ASSERT_EQ(::mprotect(mapping, page, PROT_NONE), 0);
+  ASSERT_EQ(::mprotect(middle + page, page, PROT_NONE), 0);
+  const struct {
+    std::string text;
+    Lines found;
+  } cases[] = {
+      {"\xAA@b.com", {}},
+      {"\xAA"s + "abc@b.com", {"abc@b.com"}},
+      {"\x84\xAA"s + "a@b.com", {"a@b.com"}},
+      {"\xBF@b.com", {}},
+      {"\xBF"s + "a@b.com", {"a@b.com"}},
+      {"\xE2\x84\xAA"s + "a@b.com", {}},
+      {"a@b.com\xC5", {"a@b.com"}},
+      {"a@b.com\xE2\x84", {"a@b.com"}},
+      {"a@b.com.", {"a@b.com"}},
+      {"a@b.", {}},
+      {"a@", {}},
+      {"@", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_LE(c.text.size(), page);
+    std::memcpy(middle, c.text.data(), c.text.size());
+    EXPECT_EQ(Extract(std::string_view(middle, c.text.size())), c.found);
+    char* const atEnd = middle + page - c.text.size();
+    std::memcpy(atEnd, c.text.data(), c.text.size());
+    EXPECT_EQ(Extract(std::string_view(atEnd, c.text.size())), c.found);
+  }
+  ::munmap(mapping, 3 * page);
 }
 
 TEST_F(EngineTest, UnsetOwnRequestStopsNothing) {
