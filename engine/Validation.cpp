@@ -104,10 +104,12 @@ class TldIndex {
     if (MatchesLastLabel(address)) return true;
     const std::string_view trimmed = WithoutFinalLineBreak(address);
     if (trimmed.size() != address.size() && MatchesLastLabel(trimmed)) return true;
-    for (const auto& pattern : patterns_) {
-      if (pattern.Matches(address)) return true;
-    }
-    return false;
+    return MatchesPattern(address);
+  }
+
+  // Matches for an address that ends in no line break, whose last label is already known.
+  bool MatchesEnding(std::string_view address, std::string_view lastLabel) const {
+    return MatchesLabel(lastLabel) || MatchesPattern(address);
   }
 
  private:
@@ -131,10 +133,19 @@ class TldIndex {
     return s;
   }
 
+  bool MatchesPattern(std::string_view address) const {
+    for (const auto& pattern : patterns_) {
+      if (pattern.Matches(address)) return true;
+    }
+    return false;
+  }
+
   bool MatchesLastLabel(std::string_view s) const {
     const size_t dot = s.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    const std::string_view label = s.substr(dot + 1);
+    return dot != std::string_view::npos && MatchesLabel(s.substr(dot + 1));
+  }
+
+  bool MatchesLabel(std::string_view label) const {
     if (label.empty()) return false;
     // Country codes, the most common endings, are looked up in a table of letter pairs.
     if (label.size() == 2) return Byte(label[0]) < 128 && Byte(label[1]) < 128 &&
@@ -183,10 +194,20 @@ const CompiledRegex& StrictRegex() {
 // match, so thousands of labels or a last label of half a million letters are not addresses.
 constexpr size_t kLongestHandCheckedAddress = 1024;
 
-inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsLabelChar(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9') || c == '-';
-}
+// What each byte may be in the domain of an address: a letter, a digit or "-" inside a label,
+// or the "." between two labels; any other byte fails the strict syntax there.
+enum DomainByte : uint8_t { kOther, kLetter, kDigitOrHyphen, kDot };
+
+struct DomainTable {
+  DomainByte of[256] = {};
+  DomainTable() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 'a' + 'A'] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigitOrHyphen;
+    of[static_cast<unsigned char>('-')] = kDigitOrHyphen;
+    of[static_cast<unsigned char>('.')] = kDot;
+  }
+};
+const DomainTable kDomain;
 
 }  // namespace
 
@@ -203,38 +224,41 @@ bool IsValidEmail(std::string_view address) {
 }
 
 bool IsValidCandidate(std::string_view a) {
-  const size_t at = a.find('@');
-  if (at == std::string_view::npos || at == 0) return false;
-  // Local part: a dot-atom, so no "." at either end and never two in a row.
-  const std::string_view local = a.substr(0, at);
-  if (local.front() == '.' || local.back() == '.') return false;
-  for (size_t i = 0; i < local.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(local[i]);
-    if (c >= 0x80) return false;  // the strict syntax is ASCII only
-    if (c == '.' && local[i + 1] == '.') return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(a.data());
+  const size_t n = a.size();
+  // Local part: a dot-atom of ASCII, so no "." at either end and never two in a row.
+  size_t at = 0;
+  for (; at < n && p[at] != '@'; ++at) {
+    if (p[at] >= 0x80) return false;
+    if (p[at] == '.' && at + 1 < n && p[at + 1] == '.') return false;
   }
-  // Domain: labels of letters, digits and "-" without "-" at either end, each followed by ".",
-  // then a last label of two or more letters.
-  const std::string_view domain = a.substr(at + 1);
-  const size_t lastDot = domain.rfind('.');
-  if (lastDot == std::string_view::npos) return false;
-  const std::string_view last = domain.substr(lastDot + 1);
-  if (last.size() < 2) return false;
-  for (char c : last) {
-    if (!IsLetter(c)) return false;
-  }
-  size_t labelStart = 0;
-  for (size_t i = 0; i <= lastDot; ++i) {
-    const char c = domain[i];
-    if (c == '.') {
-      if (i == labelStart || domain[labelStart] == '-' || domain[i - 1] == '-') return false;
-      labelStart = i + 1;
-    } else if (!IsLabelChar(c)) {
-      return false;
+  if (at == 0 || at == n || p[0] == '.' || p[at - 1] == '.') return false;
+  // Domain, in one pass: labels of letters, digits and "-" without "-" at either end, joined by
+  // single dots, the last one of two or more letters.
+  size_t labelStart = at + 1;
+  bool lettersOnly = true;  // so far in the current label
+  bool dotted = false;
+  for (size_t i = at + 1; i < n; ++i) {
+    switch (kDomain.of[p[i]]) {
+      case kLetter:
+        break;
+      case kDigitOrHyphen:
+        lettersOnly = false;
+        break;
+      case kDot:
+        if (i == labelStart || p[labelStart] == '-' || p[i - 1] == '-') return false;
+        labelStart = i + 1;
+        lettersOnly = true;
+        dotted = true;
+        break;
+      case kOther:
+        return false;
     }
   }
-  if (a.size() > kLongestHandCheckedAddress && !StrictRegex().Matches(a)) return false;
-  return CurrentIndex()->Matches(a);
+  if (!dotted || !lettersOnly || n - labelStart < 2) return false;
+  if (n > kLongestHandCheckedAddress && !StrictRegex().Matches(a)) return false;
+  // A candidate never ends in a line break, so only its last label and the patterns count.
+  return CurrentIndex()->MatchesEnding(a, a.substr(labelStart));
 }
 
 void LoadTldLists() { LoadTldLists(GetAppDir()); }
