@@ -75,6 +75,8 @@ uint64_t Hash(std::string_view address) {
 }
 
 constexpr size_t kFirstSlotCount = 64;
+// Bytes of slots and entries that a core's own cache holds.
+constexpr size_t kCacheResident = size_t(512) << 10;
 // Entries lie at word positions that a slot holds in 32 bits.
 constexpr size_t kMostEntryWords = size_t(1) << 32;
 
@@ -126,7 +128,8 @@ void AddressIndex::Append(std::string_view address) {
 }
 
 void AddressIndex::Prefetch(std::span<const std::string_view> addresses) const {
-  if (count_ == 0) return;
+  // Tables that stay in the cache (a few thousand addresses) gain nothing from the hint.
+  if (slots_.size() + entries_.size() < kCacheResident) return;
   // Two rounds over a group: the first computes the hashes and asks for the home slots, all at
   // once; the second reads those slots and asks for the entry of the first one whose hash
   // agrees, which is nearly always the address itself.
