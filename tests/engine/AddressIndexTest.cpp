@@ -75,6 +75,12 @@ TEST(AddressIndex, KeepsEveryAddressThroughGrowthAndForgetsOnClear) {
     EXPECT_TRUE(index.Contains("USER" + std::to_string(i) + "@EXAMPLE.com")) << i;
   }
   EXPECT_FALSE(index.Contains("user20000@example.com"));
+  // A table this large takes the prefetch hint, which reads slots and entries and changes no
+  // answer.
+  const std::string_view probes[] = {"USER5@example.com", "user20000@example.com", "", "u@x.de"};
+  index.Prefetch(probes);
+  EXPECT_TRUE(index.Contains("USER5@example.com"));
+  EXPECT_FALSE(index.Contains("user20000@example.com"));
   int next = 0;
   index.ForEach([&](std::string_view address) {
     EXPECT_EQ(address, "user" + std::to_string(next++) + "@example.com");
