@@ -32,7 +32,8 @@ void BM_ExtractWithSink(benchmark::State& state) {
     tessarine::AddressList list;
     std::string unused;
     tessarine::ExtractEmails(text, &list, unused);
-    found = list.lines().size();
+    found = 0;
+    list.ForEachLine([&](std::string_view) { ++found; });
     benchmark::DoNotOptimize(found);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

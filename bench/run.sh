@@ -220,11 +220,16 @@ table=$(awk -F'\t' '
 targets=$(awk -F'\t' '
   { rate = ($2 / 1e6) / $4; cpurate = ($2 / 1e6) / $6
     if ($3 == "tessarine-cli") { cli[$1] = rate; clicpu[$1] = cpurate; rss[$1] = $7 * 1024 / $2; order[++n] = $1 }
-    if ($3 == "ripgrep") { rg[$1] = rate; rgcpu[$1] = cpurate } }
+    if ($3 == "ripgrep") { rg[$1] = rate; rgcpu[$1] = cpurate }
+    if ($3 == "reference") ref[$1] = rate }
   END {
     for (i = 1; i <= n; i++) {
       c = order[i]; x = cli[c] / rg[c]
       printf "- %s: tessarine-cli throughput ÷ ripgrep = %.2fx (target ≥ 1.5x): %s (by CPU time: %.2fx)\n", c, x, (x >= 1.5 ? "met" : "MISSED"), clicpu[c] / rgcpu[c]
+    }
+    for (i = 1; i <= n; i++) {
+      c = order[i]; x = cli[c] / ref[c]
+      printf "- %s: tessarine-cli throughput ÷ reference = %.0fx (target ≥ 1000x): %s (by CPU time: %.0fx)\n", c, x, (x >= 1000 ? "met" : "MISSED"), clicpu[c] / ref[c]
     }
     x = rss["synthetic"]
     printf "- synthetic: tessarine-cli peak RSS ÷ file size = %.2f (target ≤ 1.5): %s\n", x, (x <= 1.5 ? "met" : "MISSED")

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -83,15 +83,37 @@ bool WriteAll(int fd, const std::string& text, std::string& error) {
   return true;
 }
 
-// A FIFO, a terminal or a device such as /dev/stdout: there is no file to replace, so the text
+// Writes the whole output into an open file; false with the system's reason when it fails.
+using OutputWriter = std::function<bool(int fd, std::string& error)>;
+
+// Every address and a line feed, written a few hundred KiB at a time: the output of a large scan
+// is never held whole.
+bool WriteAddresses(int fd, const AddressList& found, std::string& error) {
+  constexpr size_t kChunk = size_t(256) << 10;
+  std::string chunk;
+  chunk.reserve(kChunk);
+  bool ok = true;
+  found.ForEachLine([&](std::string_view line) {
+    if (!ok) return;
+    chunk += line;
+    chunk += '\n';
+    if (chunk.size() >= kChunk) {
+      ok = WriteAll(fd, chunk, error);
+      chunk.clear();
+    }
+  });
+  return ok && WriteAll(fd, chunk, error);
+}
+
+// A FIFO, a terminal or a device such as /dev/stdout: there is no file to replace, so the output
 // goes straight into it.
-bool WriteIntoSpecialFile(const std::string& path, const std::string& text, std::string& error) {
+bool WriteIntoSpecialFile(const std::string& path, const OutputWriter& write, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  const bool ok = WriteAll(fd, text, error);
+  const bool ok = write(fd, error);
   if (::close(fd) != 0 && ok) {
     error = std::strerror(errno);
     return false;
@@ -99,11 +121,11 @@ bool WriteIntoSpecialFile(const std::string& path, const std::string& text, std:
   return ok;
 }
 
-// Writes the whole text to path through a temporary file in the same folder and a rename, so
+// Writes the whole output to path through a temporary file in the same folder and a rename, so
 // that a failed write leaves any old file whole. A symbolic link is followed, so that the link
-// stays and its target receives the text, and an existing file keeps its permissions: a private
+// stays and its target receives the output, and an existing file keeps its permissions: a private
 // file must not become readable by others because it was rewritten.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+bool WriteFileAtomically(const std::string& path, const OutputWriter& write, std::string& error) {
   namespace fs = std::filesystem;
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -111,7 +133,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     error = std::strerror(EISDIR);
     return false;
   }
-  if (exists && !S_ISREG(existing.st_mode)) return WriteIntoSpecialFile(path, text, error);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteIntoSpecialFile(path, write, error);
   std::error_code ec;
   const fs::path target = exists ? fs::canonical(path, ec) : fs::path(path);
   if (ec) {
@@ -133,7 +155,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     ::umask(mask);
     return mask;
   }());
-  bool ok = WriteAll(fd, text, error);
+  bool ok = write(fd, error);
   if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
     error = std::strerror(errno);
     ok = false;
@@ -250,20 +272,18 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string output;
-  for (const auto& line : found.lines()) {
-    output += line;
-    output += '\n';
-  }
+  const OutputWriter write = [&](int fd, std::string& error) {
+    return WriteAddresses(fd, found, error);
+  };
   if (options.outputFile.empty()) {
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    if (std::fflush(stdout) != 0) {
-      std::cerr << "tessarine-cli: cannot write the output: " << std::strerror(errno) << "\n";
+    std::string error;
+    if (!write(STDOUT_FILENO, error)) {
+      std::cerr << "tessarine-cli: cannot write the output: " << error << "\n";
       return 1;
     }
   } else {
     std::string error;
-    if (!WriteFileAtomically(options.outputFile, output, error)) {
+    if (!WriteFileAtomically(options.outputFile, write, error)) {
       std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
       return 1;
     }

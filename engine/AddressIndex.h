@@ -1,44 +1,67 @@
-// A set of addresses with ASCII letter case ignored, for the duplicate test beside every result
-// sink. Open addressing over a single arena of folded copies: no allocation per lookup, and
-// words of eight bytes folded, hashed and compared at a time. Not thread-safe; each sink owns
-// one and uses it on one thread.
+// A list of addresses in the order they were added, with an index that finds an address with
+// ASCII letter case ignored: the duplicate test beside every result sink. The addresses lie end
+// to end in one block of words, each behind its length and padded with zeros to a whole word;
+// that block is the list, and each slot of the open-addressing index is one word pointing into
+// it. No allocation per address; words of eight bytes are folded, hashed and compared at a
+// time. Not thread-safe; each sink owns one and uses it on one thread.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
+
+#include "engine/ZeroedBlock.h"
 
 namespace tessarine {
 
 class AddressIndex {
  public:
-  // True when an address equal to this one with A-Z and a-z taken as equal was inserted.
+  // True when an address equal to this one with A-Z and a-z taken as equal was added.
   bool Contains(std::string_view address) const;
-  // Adds the address; inserting one that Contains would find adds nothing.
+  // Adds the address when Contains would not find it.
   void Insert(std::string_view address);
+  // Adds the address to the end of the list even when Contains would find it; only the first
+  // of equal addresses is indexed.
+  void Append(std::string_view address);
+  // Distinct addresses held.
   size_t size() const { return count_; }
   void Clear();
 
- private:
-  struct Slot {
-    uint64_t offset;  // where the folded address starts in arena_
-    uint64_t length;  // its length in bytes
-    uint64_t tag;     // the hash with its lowest bit set; 0 marks an empty slot
-  };
-  // Folds the address into scratch_ (padded with zero bytes to whole words) and hashes it.
-  uint64_t Fold(std::string_view address) const;
-  uint64_t FoldOnce(std::string_view address) const;
-  size_t Find(uint64_t hash, size_t length) const;
-  void Grow();
+  // A hint that these addresses are looked up next: starts loading the slots and entries that
+  // the lookups will compare them with, so that their cache misses overlap instead of coming
+  // one after the other. Changes nothing.
+  void Prefetch(std::span<const std::string_view> addresses) const;
 
-  std::string arena_;              // every folded address, each padded to whole words
-  std::vector<Slot> slots_;        // a power of two, at most half full
+  // Calls visit(address) for every address added, in order, as it was added.
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    const uint64_t* entries = Entries();
+    for (size_t at = 1; at < used_;) {
+      const size_t length = entries[at];
+      visit(std::string_view(reinterpret_cast<const char*>(entries + at + 1), length));
+      at += 1 + WordsFor(length);
+    }
+  }
+
+ private:
+  static size_t WordsFor(size_t bytes) { return (bytes + 7) / 8; }
+  const uint64_t* Entries() const { return reinterpret_cast<const uint64_t*>(entries_.data()); }
+  uint64_t* Slots() const { return reinterpret_cast<uint64_t*>(slots_.data()); }
+  size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> slotShift_); }
+  // The slot that holds the address, or the empty one where it would go.
+  size_t Find(std::string_view address, uint64_t hash) const;
+  bool EntryEquals(uint32_t at, std::string_view address) const;
+  uint32_t AddEntry(std::string_view address);
+  void GrowSlots();
+
+  // Slot: the hash's upper half, then the entry's word position (never 0); a zero word is
+  // empty. A power of two of them, at most three quarters used.
+  ZeroedBlock slots_;
+  size_t slotCount_ = 0;
+  int slotShift_ = 64;   // 64 minus log2(slotCount_): the hash's top bits pick the home slot
+  ZeroedBlock entries_;  // word 0 unused, then length, words, length, words, ...
+  size_t used_ = 1;      // words of entries_ in use
   size_t count_ = 0;
-  mutable std::string scratch_;    // the folded form of the address being looked up
-  mutable std::string lastRaw_;    // the address that scratch_ and lastHash_ belong to
-  mutable bool haveLast_ = false;
-  mutable uint64_t lastHash_ = 0;
 };
 
 }  // namespace tessarine

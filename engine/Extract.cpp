@@ -1,6 +1,8 @@
 #include "engine/Extract.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "engine/Exclude.h"
 #include "engine/Regex.h"
@@ -12,17 +14,21 @@ namespace tessarine {
 
 const std::string_view CandidatePattern = R"RX([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)RX";
 
-bool AddressList::Contains(std::string_view address) { return index_.Contains(address); }
+bool AddressList::Contains(std::string_view address) { return lines_.Contains(address); }
 
-void AddressList::Append(std::string_view address) {
-  lines_.emplace_back(address);
-  index_.Insert(address);
+void AddressList::Append(std::string_view address) { lines_.Append(address); }
+
+void AddressList::Prefetch(std::span<const std::string_view> addresses) {
+  lines_.Prefetch(addresses);
 }
 
-void AddressList::Clear() {
-  lines_.clear();
-  index_.Clear();
+std::vector<std::string> AddressList::lines() const {
+  std::vector<std::string> copy;
+  lines_.ForEach([&](std::string_view line) { copy.emplace_back(line); });
+  return copy;
 }
+
+void AddressList::Clear() { lines_.Clear(); }
 
 namespace {
 
@@ -56,8 +62,8 @@ inline size_t LocalCharEndingAt(const unsigned char* s, size_t floor, size_t end
   if (end <= floor) return 0;
   const unsigned char b = s[end - 1];
   if (IsLabelByte(b) || b == '.') return 1;
-  if (b == 0xBF && end - 1 > floor && s[end - 2] == 0xC5) return 2;
-  if (b == 0xAA && end - 2 > floor && s[end - 2] == 0x84 && s[end - 3] == 0xE2) return 3;
+  if (b == 0xBF && end - floor >= 2 && s[end - 2] == 0xC5) return 2;
+  if (b == 0xAA && end - floor >= 3 && s[end - 2] == 0x84 && s[end - 3] == 0xE2) return 3;
   return 0;
 }
 
@@ -128,23 +134,67 @@ bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start,
 
 namespace {
 
+// Accepted addresses on their way to a sink, off the UI thread. They wait in groups, so that
+// the sink can start loading what a whole group is compared with before it answers for the
+// first, and the cache misses of its duplicate test overlap. Each one is still handed over in
+// order, and only while no stop is requested.
+class Group {
+ public:
+  Group(AddressSink& sink, const std::atomic<bool>* stopRequest)
+      : sink_(sink), stopRequest_(stopRequest) {}
+
+  // False when a stop request ended the hand-over.
+  bool Add(std::string_view address) {
+    waiting_[count_++] = address;
+    return count_ < kSize || HandOver();
+  }
+
+  // Hands over every waiting address; false when a stop request ended the hand-over.
+  bool HandOver() {
+    // Emptied first: when the sink throws, what it did not take is dropped, not retried.
+    const size_t count = std::exchange(count_, 0);
+    if (count > 1) sink_.Prefetch(std::span<const std::string_view>(waiting_, count));
+    for (size_t i = 0; i < count; ++i) {
+      if (StopRequested(stopRequest_)) return false;
+      if (!sink_.Contains(waiting_[i])) sink_.Append(waiting_[i]);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kSize = 32;
+  AddressSink& sink_;
+  const std::atomic<bool>* stopRequest_;
+  std::string_view waiting_[kSize];
+  size_t count_ = 0;
+};
+
 // Returns false when the extraction ended before the end of the text: on a stop request, a
 // search that reached a limit, or an error.
 bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
              const std::atomic<bool>* stopRequest) {
+  // On the UI thread each address reaches the sink at once, before the next pump, as the
+  // window expects.
+  std::optional<Group> group;
+  if (sink && !PumpsUiEvents()) group.emplace(*sink, stopRequest);
   try {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t position = 0, start = 0, end = 0;
     while (NextCandidate(s, n, position, &start, &end)) {
-      if (!WithinSearchLimits(text.substr(start, end - start))) return false;
+      const std::string_view candidate = text.substr(start, end - start);
+      if (!WithinSearchLimits(candidate)) {
+        if (group) group->HandOver();
+        return false;
+      }
       PumpUiEvents();
       if (StopRequested(stopRequest)) return false;
-      const std::string_view candidate = text.substr(start, end - start);
       position = end;
       if (!IsValidCandidate(candidate)) continue;
       if (IsExcluded(candidate)) continue;
-      if (sink) {
+      if (group) {
+        if (!group->Add(candidate)) return false;
+      } else if (sink) {
         if (!sink->Contains(candidate)) {
           sink->Append(candidate);
           PumpUiEvents();
@@ -154,11 +204,17 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
         outputText.append("\r\n");
       }
     }
+    return !group || group->HandOver();
   } catch (...) {
-    // An error inside the loop ends the extraction; what was delivered stays.
+    // An error inside the loop ends the extraction; what was accepted before it still reaches
+    // the sink and stays.
+    try {
+      if (group) group->HandOver();
+    } catch (...) {
+      // The sink failed too: it keeps what it took.
+    }
     return false;
   }
-  return true;
 }
 
 }  // namespace

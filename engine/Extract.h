@@ -5,8 +5,10 @@
 #pragma once
 
 #include <atomic>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/AddressIndex.h"
@@ -19,30 +21,41 @@ extern const std::string_view CandidatePattern;
 
 // Receives accepted addresses. Contains: a line equal to the address with letter case ignored
 // is already held (accepted addresses are ASCII, so A-Z equals a-z). Append: a new last line.
+// Prefetch: a hint, given off the UI thread only, that these addresses are offered next, in this
+// order; a sink may start loading what it will compare them with. Does nothing by default.
 class AddressSink {
  public:
   virtual ~AddressSink() = default;
   virtual bool Contains(std::string_view address) = 0;
   virtual void Append(std::string_view address) = 0;
+  virtual void Prefetch(std::span<const std::string_view> /*addresses*/) {}
 };
 
-// A sink that keeps its lines in order with a case-folded index beside them.
+// A sink that keeps its lines in order with a case-folded index over them.
 class AddressList : public AddressSink {
  public:
   bool Contains(std::string_view address) override;
   void Append(std::string_view address) override;
-  const std::vector<std::string>& lines() const { return lines_; }
+  void Prefetch(std::span<const std::string_view> addresses) override;
+  // A copy of the lines, in order.
+  std::vector<std::string> lines() const;
+  // Calls visit(line) for every line, in order, without copying.
+  template <typename Visit>
+  void ForEachLine(Visit&& visit) const {
+    lines_.ForEach(std::forward<Visit>(visit));
+  }
   void Clear();
 
  private:
-  std::vector<std::string> lines_;
-  AddressIndex index_;
+  AddressIndex lines_;
 };
 
 // Scans text (UTF-8; an ill-formed sequence counts as U+FFFD) and delivers addresses to the
 // sink, or, without a sink, appends each accepted address and CR LF to outputText (which is
 // emptied first) with no duplicate test. Before each candidate it pumps UI events and returns
-// when ClosingFlag, StopFlag or *stopRequest is set. Never throws.
+// when ClosingFlag, StopFlag or *stopRequest is set. Off the UI thread, where nothing runs in
+// between, accepted addresses reach the sink a small group at a time, in order, each only while
+// no stop is requested. Never throws.
 void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
                    const std::atomic<bool>* stopRequest = nullptr);
 

@@ -30,6 +30,10 @@ void PumpUiEvents() {
   hook();
 }
 
+bool PumpsUiEvents() {
+  return g_pumpHook.load(std::memory_order_acquire) && std::this_thread::get_id() == g_uiThread;
+}
+
 std::string GetAppDir() {
   std::string path(PATH_MAX, '\0');
   for (;;) {

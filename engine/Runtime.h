@@ -24,6 +24,10 @@ void InstallPumpUiEvents(PumpHook hook);
 // installed.
 void PumpUiEvents();
 
+// True when PumpUiEvents runs events on the calling thread: it is the UI thread and a hook is
+// installed.
+bool PumpsUiEvents();
+
 // True when ClosingFlag, StopFlag or the caller's own request (when given) is set.
 inline bool StopRequested(const std::atomic<bool>* ownRequest) {
   return ClosingFlag.load(std::memory_order_relaxed) ||

@@ -1,7 +1,9 @@
 #include "engine/Validation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <utility>
 
 #include "engine/Regex.h"
 #include "engine/Runtime.h"
@@ -18,6 +20,54 @@ std::vector<std::string> CountryTldList;
 
 namespace {
 
+// The plain endings, looked up once per candidate: open addressing over short strings with a
+// cheap hash, since the lists hold a few thousand entries of a few letters each.
+class LabelSet {
+ public:
+  bool empty() const { return count_ == 0; }
+
+  void Insert(std::string_view label) {
+    if (label.empty() || Contains(label)) return;
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, 2 * slots_.size()));
+    Place(std::string(label));
+    ++count_;
+  }
+
+  bool Contains(std::string_view label) const {
+    if (count_ == 0) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(label) & mask;; i = (i + 1) & mask) {
+      const std::string& slot = slots_[i];
+      if (slot.empty()) return false;
+      if (slot == label) return true;
+    }
+  }
+
+ private:
+  static size_t Hash(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  void Place(std::string label) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(label) & mask;
+    while (!slots_[i].empty()) i = (i + 1) & mask;
+    slots_[i] = std::move(label);
+  }
+
+  void Rehash(size_t size) {
+    std::vector<std::string> old = std::exchange(slots_, std::vector<std::string>(size));
+    for (auto& label : old) {
+      if (!label.empty()) Place(std::move(label));
+    }
+  }
+
+  std::vector<std::string> slots_;  // a power of two, at most half used; "" marks a free slot
+  size_t count_ = 0;
+};
+
 // Both lists folded into one test. The answer of the lists is "some entry matches", so the
 // order of the entries does not change it. An entry that is plain text (letters, digits, "-"),
 // optionally behind the inline caseless option "(?i)", can only match the address's last label
@@ -31,7 +81,7 @@ class TldIndex {
       if (entry.size() == 2) {
         pairs_[Byte(entry[0])][Byte(entry[1])] = true;
       } else {
-        exact_.emplace(entry);
+        exact_.Insert(entry);
       }
     } else if (entry.size() > 4 && entry.substr(0, 4) == "(?i)" && IsPlain(entry.substr(4))) {
       const std::string folded = AsciiLower(entry.substr(4));
@@ -40,7 +90,7 @@ class TldIndex {
           for (char second : {folded[1], Upper(folded[1])}) pairs_[Byte(first)][Byte(second)] = true;
         }
       } else {
-        caseless_.insert(folded);
+        caseless_.Insert(folded);
       }
     } else {
       CompiledRegex regex = CompiledRegex::Compile("\\." + std::string(entry) + "$");
@@ -54,10 +104,12 @@ class TldIndex {
     if (MatchesLastLabel(address)) return true;
     const std::string_view trimmed = WithoutFinalLineBreak(address);
     if (trimmed.size() != address.size() && MatchesLastLabel(trimmed)) return true;
-    for (const auto& pattern : patterns_) {
-      if (pattern.Matches(address)) return true;
-    }
-    return false;
+    return MatchesPattern(address);
+  }
+
+  // Matches for an address that ends in no line break, whose last label is already known.
+  bool MatchesEnding(std::string_view address, std::string_view lastLabel) const {
+    return MatchesLabel(lastLabel) || MatchesPattern(address);
   }
 
  private:
@@ -81,38 +133,41 @@ class TldIndex {
     return s;
   }
 
+  bool MatchesPattern(std::string_view address) const {
+    for (const auto& pattern : patterns_) {
+      if (pattern.Matches(address)) return true;
+    }
+    return false;
+  }
+
   bool MatchesLastLabel(std::string_view s) const {
     const size_t dot = s.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    const std::string_view label = s.substr(dot + 1);
+    return dot != std::string_view::npos && MatchesLabel(s.substr(dot + 1));
+  }
+
+  bool MatchesLabel(std::string_view label) const {
     if (label.empty()) return false;
     // Country codes, the most common endings, are looked up in a table of letter pairs.
     if (label.size() == 2) return Byte(label[0]) < 128 && Byte(label[1]) < 128 &&
                                   pairs_[Byte(label[0])][Byte(label[1])];
-    if (!exact_.empty() && exact_.find(label) != exact_.end()) return true;
+    if (exact_.Contains(label)) return true;
     if (caseless_.empty()) return false;
     // Top-level domains are short; a longer label is folded on the heap, and can only miss.
     char folded[64];
-    if (label.size() > sizeof folded) return caseless_.find(AsciiLower(label)) != caseless_.end();
+    if (label.size() > sizeof folded) return caseless_.Contains(AsciiLower(label));
     for (size_t i = 0; i < label.size(); ++i) {
       const char c = label[i];
       folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
     }
-    return caseless_.find(std::string_view(folded, label.size())) != caseless_.end();
+    return caseless_.Contains(std::string_view(folded, label.size()));
   }
-
-  struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using StringSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
   static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
   static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
   bool pairs_[128][128] = {};  // plain two-character entries, each case variant of caseless ones
-  StringSet exact_;            // other plain entries, case-sensitive
-  StringSet caseless_;         // other "(?i)" entries, in small letters
+  LabelSet exact_;             // other plain entries, case-sensitive
+  LabelSet caseless_;          // other "(?i)" entries, in small letters
   std::vector<CompiledRegex> patterns_;
 };
 
@@ -139,10 +194,20 @@ const CompiledRegex& StrictRegex() {
 // match, so thousands of labels or a last label of half a million letters are not addresses.
 constexpr size_t kLongestHandCheckedAddress = 1024;
 
-inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsLabelChar(char c) {
-  return IsLetter(c) || (c >= '0' && c <= '9') || c == '-';
-}
+// What each byte may be in the domain of an address: a letter, a digit or "-" inside a label,
+// or the "." between two labels; any other byte fails the strict syntax there.
+enum DomainByte : uint8_t { kOther, kLetter, kDigitOrHyphen, kDot };
+
+struct DomainTable {
+  DomainByte of[256] = {};
+  DomainTable() {
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = of[c - 'a' + 'A'] = kLetter;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigitOrHyphen;
+    of[static_cast<unsigned char>('-')] = kDigitOrHyphen;
+    of[static_cast<unsigned char>('.')] = kDot;
+  }
+};
+const DomainTable kDomain;
 
 }  // namespace
 
@@ -159,38 +224,41 @@ bool IsValidEmail(std::string_view address) {
 }
 
 bool IsValidCandidate(std::string_view a) {
-  const size_t at = a.find('@');
-  if (at == std::string_view::npos || at == 0) return false;
-  // Local part: a dot-atom, so no "." at either end and never two in a row.
-  const std::string_view local = a.substr(0, at);
-  if (local.front() == '.' || local.back() == '.') return false;
-  for (size_t i = 0; i < local.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(local[i]);
-    if (c >= 0x80) return false;  // the strict syntax is ASCII only
-    if (c == '.' && local[i + 1] == '.') return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(a.data());
+  const size_t n = a.size();
+  // Local part: a dot-atom of ASCII, so no "." at either end and never two in a row.
+  size_t at = 0;
+  for (; at < n && p[at] != '@'; ++at) {
+    if (p[at] >= 0x80) return false;
+    if (p[at] == '.' && at + 1 < n && p[at + 1] == '.') return false;
   }
-  // Domain: labels of letters, digits and "-" without "-" at either end, each followed by ".",
-  // then a last label of two or more letters.
-  const std::string_view domain = a.substr(at + 1);
-  const size_t lastDot = domain.rfind('.');
-  if (lastDot == std::string_view::npos) return false;
-  const std::string_view last = domain.substr(lastDot + 1);
-  if (last.size() < 2) return false;
-  for (char c : last) {
-    if (!IsLetter(c)) return false;
-  }
-  size_t labelStart = 0;
-  for (size_t i = 0; i <= lastDot; ++i) {
-    const char c = domain[i];
-    if (c == '.') {
-      if (i == labelStart || domain[labelStart] == '-' || domain[i - 1] == '-') return false;
-      labelStart = i + 1;
-    } else if (!IsLabelChar(c)) {
-      return false;
+  if (at == 0 || at == n || p[0] == '.' || p[at - 1] == '.') return false;
+  // Domain, in one pass: labels of letters, digits and "-" without "-" at either end, joined by
+  // single dots, the last one of two or more letters.
+  size_t labelStart = at + 1;
+  bool lettersOnly = true;  // so far in the current label
+  bool dotted = false;
+  for (size_t i = at + 1; i < n; ++i) {
+    switch (kDomain.of[p[i]]) {
+      case kLetter:
+        break;
+      case kDigitOrHyphen:
+        lettersOnly = false;
+        break;
+      case kDot:
+        if (i == labelStart || p[labelStart] == '-' || p[i - 1] == '-') return false;
+        labelStart = i + 1;
+        lettersOnly = true;
+        dotted = true;
+        break;
+      case kOther:
+        return false;
     }
   }
-  if (a.size() > kLongestHandCheckedAddress && !StrictRegex().Matches(a)) return false;
-  return CurrentIndex()->Matches(a);
+  if (!dotted || !lettersOnly || n - labelStart < 2) return false;
+  if (n > kLongestHandCheckedAddress && !StrictRegex().Matches(a)) return false;
+  // A candidate never ends in a line break, so only its last label and the patterns count.
+  return CurrentIndex()->MatchesEnding(a, a.substr(labelStart));
 }
 
 void LoadTldLists() { LoadTldLists(GetAppDir()); }

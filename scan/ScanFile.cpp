@@ -1,11 +1,9 @@
 #include "scan/ScanFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
+#include "engine/ZeroedBlock.h"
 
 namespace tessarine {
 
@@ -35,30 +34,65 @@ struct BarrierTable {
 };
 const BarrierTable kBarriers;
 
-// Buffers are reused across files, one per nesting level: a scan on the UI thread may run
-// another scan inside its event pumping, and each must keep its own piece.
-class PieceBuffer {
+// The bytes of the piece being scanned, in memory that is zeroed once when it is first mapped
+// and never filled before a read: the scan reads every byte of a file through it.
+class Piece {
  public:
-  PieceBuffer() {
-    if (!Pool().empty()) {
-      buffer_ = std::move(Pool().back());
-      Pool().pop_back();
-    } else {
-      buffer_ = std::make_unique<std::string>();
-    }
+  char* data() const { return block_.data(); }
+  size_t size() const { return size_; }
+  std::string_view view(size_t length) const { return {block_.data(), length}; }
+
+  // Appends up to `want` bytes; gives 0 at the end of the file, -1 on a read error.
+  ssize_t ReadMore(int fd, size_t want) {
+    if (size_ + want > block_.size()) block_ = block_.Grown(size_ + want);
+    ssize_t got;
+    do {
+      got = ::read(fd, block_.data() + size_, want);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) size_ += static_cast<size_t>(got);
+    return got;
   }
-  ~PieceBuffer() {
-    if (buffer_->capacity() > 4 * kPieceSize) std::string().swap(*buffer_);
-    Pool().push_back(std::move(buffer_));
+  // Drops the first n bytes.
+  void Consume(size_t n) {
+    std::memmove(block_.data(), block_.data() + n, size_ - n);
+    size_ -= n;
   }
-  std::string& get() { return *buffer_; }
+  void Truncate(size_t n) { size_ = n; }
+  // Empties the piece; a block grown far beyond a piece by one long run is let go.
+  void Clear() {
+    size_ = 0;
+    if (block_.size() > 4 * kPieceSize) block_ = ZeroedBlock();
+  }
 
  private:
-  static std::vector<std::unique_ptr<std::string>>& Pool() {
-    thread_local std::vector<std::unique_ptr<std::string>> pool;
+  ZeroedBlock block_;
+  size_t size_ = 0;
+};
+
+// Pieces are reused across files, one per nesting level: a scan on the UI thread may run
+// another scan inside its event pumping, and each must keep its own piece.
+class PooledPiece {
+ public:
+  PooledPiece() {
+    if (!Pool().empty()) {
+      piece_ = std::move(Pool().back());
+      Pool().pop_back();
+    } else {
+      piece_ = std::make_unique<Piece>();
+    }
+  }
+  ~PooledPiece() {
+    piece_->Clear();
+    Pool().push_back(std::move(piece_));
+  }
+  Piece& get() { return *piece_; }
+
+ private:
+  static std::vector<std::unique_ptr<Piece>>& Pool() {
+    thread_local std::vector<std::unique_ptr<Piece>> pool;
     return pool;
   }
-  std::unique_ptr<std::string> buffer_;
+  std::unique_ptr<Piece> piece_;
 };
 
 struct Fd {
@@ -68,72 +102,46 @@ struct Fd {
   }
 };
 
-// Reads a file into a growing buffer. std::string zero-fills what it grows by, so each read asks
-// for no more than the file is expected to hold: on a walk over many small files, filling a whole
-// piece with zeros for every file would cost more than the scan. The size is only a hint (a file
-// may grow or shrink while it is read); what read() returns wins.
-class PieceReader {
- public:
-  explicit PieceReader(int fd) : fd_(fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) left_ = static_cast<uint64_t>(st.st_size);
-  }
-
-  // Appends up to `want` bytes; gives 0 at the end of the file, -1 on a read error.
-  ssize_t ReadMore(std::string& buffer, size_t want) {
-    // Past the expected end a small read finds the end of the file; a file that turns out to
-    // have grown is read on at full size.
-    constexpr uint64_t kProbe = 4096;
-    if (!grown_) want = static_cast<size_t>(std::min<uint64_t>(want, std::max(left_, kProbe)));
-    const size_t old = buffer.size();
-    buffer.resize(old + want);
-    ssize_t got;
-    do {
-      got = ::read(fd_, buffer.data() + old, want);
-    } while (got < 0 && errno == EINTR);
-    buffer.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
-    if (got > 0) {
-      if (static_cast<uint64_t>(got) > left_) grown_ = true;
-      left_ -= std::min<uint64_t>(left_, static_cast<uint64_t>(got));
-    }
-    return got;
-  }
-
- private:
-  int fd_;
-  uint64_t left_ = 0;
-  bool grown_ = false;
-};
+// Appends up to `want` bytes; gives 0 at the end of the file, -1 on a read error.
+ssize_t ReadMore(int fd, std::string& buffer, size_t want) {
+  const size_t old = buffer.size();
+  buffer.resize(old + want);
+  ssize_t got;
+  do {
+    got = ::read(fd, buffer.data() + old, want);
+  } while (got < 0 && errno == EINTR);
+  buffer.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
+  return got;
+}
 
 // Scans the rest of a file without a signature piece by piece, so that only one piece is held
 // at a time. The text ends at the first zero byte.
-void ScanPlainText(PieceReader& reader, std::string& buffer, AddressSink& sink,
-                   const std::atomic<bool>* stopRequest) {
-  size_t searched = 0;  // bytes of the buffer already known to hold no zero byte
+void ScanPlainText(int fd, Piece& piece, AddressSink& sink, const std::atomic<bool>* stopRequest) {
+  size_t searched = 0;  // bytes of the piece already known to hold no zero byte
   bool end = false;
   for (;;) {
-    if (!end && buffer.size() < kPieceSize) {
-      if (reader.ReadMore(buffer, kPieceSize - buffer.size()) <= 0) end = true;
+    if (!end && piece.size() < kPieceSize) {
+      if (piece.ReadMore(fd, kPieceSize - piece.size()) <= 0) end = true;
     }
-    const size_t nul = buffer.find('\0', searched);
-    if (nul != std::string::npos) {
-      buffer.resize(nul);
+    if (const void* nul = std::memchr(piece.data() + searched, '\0', piece.size() - searched)) {
+      piece.Truncate(static_cast<const char*>(nul) - piece.data());
       end = true;
     }
-    searched = buffer.size();
-    size_t cut = buffer.size();
+    searched = piece.size();
+    size_t cut = piece.size();
     if (!end) {
-      while (cut > 0 && !kBarriers.barrier[static_cast<unsigned char>(buffer[cut - 1])]) --cut;
+      while (cut > 0 && !kBarriers.barrier[static_cast<unsigned char>(piece.data()[cut - 1])])
+        --cut;
       if (cut == 0) {
         // One run of candidate material fills the piece: read on until it ends.
-        if (reader.ReadMore(buffer, buffer.size()) <= 0) end = true;
+        if (piece.ReadMore(fd, piece.size()) <= 0) end = true;
         continue;
       }
     }
-    if (!ExtractEmailsPiece(std::string_view(buffer.data(), cut), sink, stopRequest)) return;
+    if (!ExtractEmailsPiece(piece.view(cut), sink, stopRequest)) return;
     if (end) return;
-    buffer.erase(0, cut);
-    searched = buffer.size();
+    piece.Consume(cut);
+    searched = piece.size();
     PumpUiEvents();
   }
 }
@@ -146,29 +154,26 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
   std::string error;
   Fd file{OpenRegularFile(path, error)};
   if (file.fd < 0) return;  // no lines: nothing to find
-  PieceReader reader(file.fd);
-  PieceBuffer piece;
-  std::string& buffer = piece.get();
-  buffer.clear();
-  buffer.reserve(kPieceSize);
+  PooledPiece pooled;
+  Piece& piece = pooled.get();
   // Enough bytes to see the signature.
-  while (buffer.size() < 3) {
-    if (reader.ReadMore(buffer, 3 - buffer.size()) <= 0) break;
+  while (piece.size() < 3) {
+    if (piece.ReadMore(file.fd, 3 - piece.size()) <= 0) break;
   }
   size_t skip = 0;
-  const TextEncoding encoding = DetectEncoding(buffer, &skip);
-  buffer.erase(0, skip);
+  const TextEncoding encoding = DetectEncoding(piece.view(piece.size()), &skip);
   // Joining the lines with CR LF cannot change a candidate (no line break belongs to one), and
   // the scanner treats each ill-formed UTF-8 sequence exactly as the U+FFFD that decoding would
   // put in its place, so text without a signature is scanned as it lies.
   if (encoding == TextEncoding::Ansi) {
-    ScanPlainText(reader, buffer, sink, stopRequest);
+    ScanPlainText(file.fd, piece, sink, stopRequest);
     return;
   }
+  std::string buffer(piece.view(piece.size()).substr(skip));
   // A signed file is decided as a whole (one ill-formed sequence empties a UTF-8 text), so it
   // is read whole.
   for (;;) {
-    const ssize_t got = reader.ReadMore(buffer, kPieceSize);
+    const ssize_t got = ReadMore(file.fd, buffer, kPieceSize);
     if (got < 0) return;
     if (got == 0) break;
     PumpUiEvents();

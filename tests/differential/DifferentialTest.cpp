@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +38,7 @@ constexpr uint64_t kDefaultSeed = 0x7E55A41E;
 constexpr uint64_t kDefaultCases = 3000;
 
 // Streams: each random test draws its cases from its own stream of the one seed.
-enum Stream : uint64_t { kExtraction = 1, kFiles = 2, kMasks = 3, kSyntax = 4 };
+enum Stream : uint64_t { kExtraction = 1, kFiles = 2, kMasks = 3, kSyntax = 4, kLongTexts = 5 };
 
 std::optional<uint64_t> EnvNumber(const char* name) {
   const char* value = std::getenv(name);
@@ -130,6 +132,39 @@ std::optional<std::string> ExtractionDisagreement(const ExtractionCase& c,
   if (productOutput != referenceOutput) {
     return "without a sink: product " + Escape(productOutput) + ", reference " +
            Escape(referenceOutput);
+  }
+  return std::nullopt;
+}
+
+// A list that raises its caller's stop request once it has taken `limit` lines.
+class StoppingList : public AddressList {
+ public:
+  StoppingList(size_t limit, std::atomic<bool>& stop) : limit_(limit), stop_(stop) {}
+  void Append(std::string_view address) override {
+    AddressList::Append(address);
+    if (++taken_ == limit_) stop_ = true;
+  }
+
+ private:
+  size_t limit_;
+  size_t taken_ = 0;
+  std::atomic<bool>& stop_;
+};
+
+// The product engine stopped by its sink after `limit` new addresses: it must have delivered
+// exactly the first `limit` lines of the whole result, wherever the stop falls among the groups
+// in which addresses reach the sink.
+std::optional<std::string> StoppedExtractionDisagreement(const ExtractionCase& c, size_t limit,
+                                                         const std::vector<std::string>& whole) {
+  UseProductLists(c);
+  std::atomic<bool> stop{false};
+  StoppingList sink(limit, stop);
+  ExtractEmailsPiece(c.text, sink, &stop);
+  const std::vector<std::string> expected(
+      whole.begin(), whole.begin() + static_cast<ptrdiff_t>(std::min(limit, whole.size())));
+  if (sink.lines() != expected) {
+    return "stopped after " + std::to_string(limit) + " lines: product " +
+           EscapeList(sink.lines()) + ", reference " + EscapeList(expected);
   }
   return std::nullopt;
 }
@@ -272,6 +307,18 @@ std::string ManyLabels(size_t labels) {
   return Repeat("b.", labels) + "com";
 }
 
+// Addresses from a pool of 37, each spelled in one of three letter cases, a few per line.
+std::string ManyAddresses(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    std::string address = "user" + std::to_string(i * 7 % 37) + "@example.com";
+    if (i % 3 == 1) address[0] = 'U';
+    if (i % 3 == 2) address = "USER" + address.substr(4, address.find('@') - 4) + "@EXAMPLE.com";
+    text += address + (i % 5 == 4 ? "\n" : " ");
+  }
+  return text;
+}
+
 std::vector<TableCase> HostileTexts() {
   using namespace std::string_literals;
   return {
@@ -339,6 +386,9 @@ std::vector<TableCase> HostileTexts() {
        Filtered("abcdefghijklmnopqrstuvwxyzabcd@x.com abcdefghijklmnopqrstuvwxyzabcde@x.com",
                 {Repeat("*?", 1) + "a*b*c*d*e*f*g*h*i*j*k*l*m*n*o*p*q*r*s*t*u*v*w*x*y*z*a*b*c*d",
                  "*a*b*c*d*e*f*g*h*i*j*k*l*m*n*o*p*q*r*s*t*u*v*w*x*y*z*a*b*c*d*e*"})},
+      {"more addresses than a group, repeats in other case far apart", Text(ManyAddresses(300))},
+      {"depth limit after more addresses than a group",
+       Text(ManyAddresses(45) + "a@" + ManyLabels(3333) + " q@w.de")},
       {"depth limit of the domain, below", Text("a@" + ManyLabels(3331) + " q@w.de")},
       {"depth limit of the domain, at", Text("a@" + ManyLabels(3332) + " q@w.de")},
       {"depth limit of the domain, above", Text("x@y.com a@" + ManyLabels(3333) + " q@w.de")},
@@ -394,6 +444,7 @@ TEST(DifferentialTable, FileScanAgreesForEverySignature) {
       {"no signature", text},
       {"no signature, NUL in the middle", "a@b.com\0c@d.com"s},
       {"no signature, ill-formed bytes", "\xFF" + text + "\xC5"},
+      {"no signature, the last bytes of a Kelvin sign first", "\x84\xAA" + text},
       {"UTF-8 signature", "\xEF\xBB\xBF" + text},
       {"UTF-8 signature, ill-formed after a NUL", "\xEF\xBB\xBF" + text + "\0\xFF"s},
       {"UTF-8 signature, NUL",
@@ -529,6 +580,13 @@ TEST(DifferentialRandom, ExtractionAgrees) {
       return;
     }
     found += !lines.empty();
+    if (!lines.empty()) {
+      const size_t limit = 1 + index % lines.size();
+      if (auto d = StoppedExtractionDisagreement(c, limit, lines)) {
+        ADD_FAILURE() << *d << "; " << ReplayHint(index) << "\n" << Describe(c);
+        return;
+      }
+    }
     if (index % 8 == 0 && c.excludeEnabled) {
       reference::Lists lists = ReferenceLists(c);
       lists.excludeEnabled = false;
@@ -546,6 +604,36 @@ TEST(DifferentialRandom, ExtractionAgrees) {
   if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
     EXPECT_GT(found, ExtractionCases() / 5);
     EXPECT_GT(excludedSomething, 0u);
+  }
+}
+
+// Texts of many fragments, so that the accepted addresses fill many of the groups in which they
+// reach the sink; each also stopped by its sink part way through.
+TEST(DifferentialRandom, LongTextsAgree) {
+  uint64_t longest = 0;  // addresses found in one case
+  ForEachCase("long texts", std::max<uint64_t>(ExtractionCases() / 100, 20), [&](uint64_t index) {
+    Rng rng = Rng::ForCase(Seed(), kLongTexts, index);
+    ExtractionCase c = differential::RandomExtractionCase(rng);
+    for (size_t k = 40 + rng.Below(80); k > 0; --k) c.text += differential::RandomText(rng);
+    // The common endings besides the random ones, so that many candidates are addresses.
+    c.generic.insert(c.generic.end(), kGeneric.begin(), kGeneric.end());
+    std::vector<std::string> lines;
+    if (ExtractionDisagreement(c, &lines)) {
+      ReportDisagreement(ReplayHint(index), c,
+                         [](const ExtractionCase& s) { return ExtractionDisagreement(s); });
+      return;
+    }
+    longest = std::max<uint64_t>(longest, lines.size());
+    if (lines.empty()) return;
+    if (auto d = StoppedExtractionDisagreement(c, 1 + rng.Below(lines.size()), lines)) {
+      ADD_FAILURE() << *d << "; " << ReplayHint(index) << "\n" << Describe(c);
+    }
+  });
+  std::cout << "[ differential ] at most " << longest << " addresses in one long text"
+            << std::endl;
+  // Texts that never fill more than a couple of groups would leave the group edges untested.
+  if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
+    EXPECT_GT(longest, 64u);
   }
 }
 

@@ -2,9 +2,13 @@
 // the output text, the three stop requests, and the pumping of UI events in between, which may
 // run a nested extraction or replace the exclusion list.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +187,77 @@ const StopCase kStopCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopRequested, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Off the UI thread the accepted addresses reach the sink in groups. A stop raised from the sink,
+// at any place in a group or at its edges, still lets no later address in, and an error from the
+// sink ends the extraction there.
+TEST_F(EngineTest, SinkStopsTheExtractionAfterAnyAddress) {
+  std::string text;
+  Lines all;
+  for (int i = 0; i < 100; ++i) {
+    all.push_back("u" + std::to_string(i) + "@x.org");
+    // Each address twice, the second time in capitals, which the sink is asked for and holds.
+    text += all.back() + " U" + std::to_string(i) + "@X.org ";
+  }
+  enum class Ending { Stop, Error };
+  for (const Ending ending : {Ending::Stop, Ending::Error}) {
+    for (const size_t last : {1, 15, 16, 17, 31, 32, 33, 64, 99, 100}) {
+      SCOPED_TRACE(std::to_string(last) + (ending == Ending::Stop ? " then stop" : " then error"));
+      std::atomic<bool> own{false};
+      RecordingSink sink;
+      sink.onAppend = [&] {
+        if (sink.lines.size() != last) return;
+        if (ending == Ending::Error) throw std::runtime_error("sink full");
+        own = true;
+      };
+      const bool whole = ExtractEmailsPiece(text, sink, &own);
+      EXPECT_EQ(sink.lines, Lines(all.begin(), all.begin() + static_cast<ptrdiff_t>(last)));
+      // Asked for every candidate up to the last address taken, and for none after it.
+      EXPECT_EQ(sink.containsCalls, static_cast<int>(2 * last - 1));
+      EXPECT_FALSE(whole);
+    }
+  }
+}
+
+// The scanner reads no byte outside the text, whatever partial character stands at either end:
+// each text is placed right after an inaccessible page and then right before one, so that a
+// read across either edge ends the test.
+TEST_F(EngineTest, ScanStaysInsideTheText) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  void* mapping =
+      ::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapping, MAP_FAILED);
+  char* const middle = static_cast<char*>(mapping) + page;
+  ASSERT_EQ(::mprotect(mapping, page, PROT_NONE), 0);
+  ASSERT_EQ(::mprotect(middle + page, page, PROT_NONE), 0);
+  const struct {
+    std::string text;
+    Lines found;
+  } cases[] = {
+      {"\xAA@b.com", {}},
+      {"\xAA"s + "abc@b.com", {"abc@b.com"}},
+      {"\x84\xAA"s + "a@b.com", {"a@b.com"}},
+      {"\xBF@b.com", {}},
+      {"\xBF"s + "a@b.com", {"a@b.com"}},
+      {"\xE2\x84\xAA"s + "a@b.com", {}},
+      {"a@b.com\xC5", {"a@b.com"}},
+      {"a@b.com\xE2\x84", {"a@b.com"}},
+      {"a@b.com.", {"a@b.com"}},
+      {"a@b.", {}},
+      {"a@", {}},
+      {"@", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_LE(c.text.size(), page);
+    std::memcpy(middle, c.text.data(), c.text.size());
+    EXPECT_EQ(Extract(std::string_view(middle, c.text.size())), c.found);
+    char* const atEnd = middle + page - c.text.size();
+    std::memcpy(atEnd, c.text.data(), c.text.size());
+    EXPECT_EQ(Extract(std::string_view(atEnd, c.text.size())), c.found);
+  }
+  ::munmap(mapping, 3 * page);
+}
 
 TEST_F(EngineTest, UnsetOwnRequestStopsNothing) {
   std::atomic<bool> own{false};

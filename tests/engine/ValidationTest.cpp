@@ -149,6 +149,39 @@ const ListCase kListCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TldLists, ::testing::ValuesIn(kListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lists as long as the real ones: each plain entry is found in its own letter case only, each
+// caseless one in any case, and a longer or shorter ending is no entry.
+TEST_F(EngineTest, EveryEntryOfLongListsIsFound) {
+  // Distinct endings of letters a to p; "q" never occurs in one.
+  const auto name = [](size_t i) {
+    std::string letters;
+    do {
+      letters += static_cast<char>('a' + i % 16);
+      i /= 16;
+    } while (i > 0);
+    return letters;
+  };
+  Lines generic, country;
+  for (size_t i = 0; i < 1500; ++i) {
+    generic.push_back("(?i)cc" + name(i));
+    country.push_back("pp" + name(i));
+  }
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c - 'a' + 'A');
+    return text;
+  };
+  SetTldLists(generic, country);
+  for (size_t i = 0; i < 1500; ++i) {
+    SCOPED_TRACE(name(i));
+    ExpectValidity("a@b.cc" + name(i), true);
+    ExpectValidity("a@b." + upper("cc" + name(i)), true);
+    ExpectValidity("a@b.pp" + name(i), true);
+    ExpectValidity("a@b." + upper("pp" + name(i)), false);
+    ExpectValidity("a@b.pp" + name(i) + "q", false);
+    ExpectValidity("a@b.qcc" + name(i), false);
+  }
+}
+
 // LoadTldLists reads whatever signature a file has and keeps its lines as they are.
 struct EncodingCase {
   const char* name;
