@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -102,18 +103,6 @@ struct Fd {
   }
 };
 
-// Appends up to `want` bytes; gives 0 at the end of the file, -1 on a read error.
-ssize_t ReadMore(int fd, std::string& buffer, size_t want) {
-  const size_t old = buffer.size();
-  buffer.resize(old + want);
-  ssize_t got;
-  do {
-    got = ::read(fd, buffer.data() + old, want);
-  } while (got < 0 && errno == EINTR);
-  buffer.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
-  return got;
-}
-
 // Scans the rest of a file without a signature piece by piece, so that only one piece is held
 // at a time. The text ends at the first zero byte.
 void ScanPlainText(int fd, Piece& piece, AddressSink& sink, const std::atomic<bool>* stopRequest) {
@@ -169,23 +158,23 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
     ScanPlainText(file.fd, piece, sink, stopRequest);
     return;
   }
-  std::string buffer(piece.view(piece.size()).substr(skip));
   // A signed file is decided as a whole (one ill-formed sequence empties a UTF-8 text), so it
-  // is read whole.
+  // is read whole, into the piece, which grows by doubling.
   for (;;) {
-    const ssize_t got = ReadMore(file.fd, buffer, kPieceSize);
+    const ssize_t got = piece.ReadMore(file.fd, std::max(kPieceSize, piece.size()));
     if (got < 0) return;
     if (got == 0) break;
     PumpUiEvents();
   }
   ::close(std::exchange(file.fd, -1));
+  const std::string_view bytes = piece.view(piece.size()).substr(skip);
   if (encoding == TextEncoding::Utf8Bom) {
-    if (!IsValidUtf8(buffer)) return;
-    ExtractEmailsPiece(std::string_view(buffer).substr(0, buffer.find('\0')), sink, stopRequest);
+    if (!IsValidUtf8(bytes)) return;
+    ExtractEmailsPiece(bytes.substr(0, bytes.find('\0')), sink, stopRequest);
     return;
   }
-  const std::string text = Utf16ToUtf8UpToNul(buffer, encoding == TextEncoding::Utf16Be);
-  std::string().swap(buffer);
+  const std::string text = Utf16ToUtf8UpToNul(bytes, encoding == TextEncoding::Utf16Be);
+  piece.Clear();  // the bytes and the decoded text are not both kept while the text is scanned
   ExtractEmailsPiece(text, sink, stopRequest);
 }
 
