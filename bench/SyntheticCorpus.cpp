@@ -2,33 +2,13 @@
 
 #include <algorithm>
 
+#include "bench/SplitMix.h"
+
 namespace tessarine::bench {
 
 namespace {
 
-// splitmix64: small, fast and defined bit for bit, so the corpus is the same everywhere.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, n).
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(((Next() >> 32) * n) >> 32); }
-  uint32_t Between(uint32_t lo, uint32_t hi) { return lo + Below(hi - lo + 1); }
-  bool Percent(uint32_t p) { return Below(1000) < p * 10; }
-  bool PerMille(uint32_t p) { return Below(1000) < p; }
-  template <size_t N>
-  const char* Pick(const char* const (&items)[N]) {
-    return items[Below(static_cast<uint32_t>(N))];
-  }
-
- private:
-  uint64_t state_;
-};
+using Random = SplitMix;
 
 const char* const kFirst[] = {
     "alice",  "bob",     "carol",   "david",  "emma",    "frank",  "grace",   "henry",

@@ -47,7 +47,7 @@ mkdir -p "$out"
 
 tree=$out/tree
 generator_sum=$(cat bench/folder/make_folder_tree.cpp bench/SyntheticCorpus.h \
-  bench/SyntheticCorpus.cpp | sha256sum | cut -c1-64)
+  bench/SyntheticCorpus.cpp bench/SplitMix.h | sha256sum | cut -c1-64)
 if [ -d "$tree" ] && [ "$(cat "$out/tree.stamp" 2> /dev/null)" = "$generator_sum" ]; then
   say "tree: up to date ($tree)"
 else

@@ -108,13 +108,14 @@ bool AddressIndex::Contains(std::string_view address) const {
   return Slots()[Find(address, Hash(address))] != 0;
 }
 
-void AddressIndex::Insert(std::string_view address) {
+bool AddressIndex::Insert(std::string_view address) {
   if ((count_ + 1) * 4 > slotCount_ * 3) GrowSlots();
   const uint64_t hash = Hash(address);
   uint64_t& slot = Slots()[Find(address, hash)];
-  if (slot != 0) return;
+  if (slot != 0) return false;
   slot = (hash >> 32 << 32) | AddEntry(address);
   ++count_;
+  return true;
 }
 
 void AddressIndex::Append(std::string_view address) {

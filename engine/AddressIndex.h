@@ -18,8 +18,8 @@ class AddressIndex {
  public:
   // True when an address equal to this one with A-Z and a-z taken as equal was added.
   bool Contains(std::string_view address) const;
-  // Adds the address when Contains would not find it.
-  void Insert(std::string_view address);
+  // Adds the address when Contains would not find it; true when it was added.
+  bool Insert(std::string_view address);
   // Adds the address to the end of the list even when Contains would find it; only the first
   // of equal addresses is indexed.
   void Append(std::string_view address);

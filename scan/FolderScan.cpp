@@ -269,8 +269,7 @@ bool FileMaskMatches(std::string_view name, std::string_view mask) {
 }
 
 void FolderScanSink::Append(std::string_view address) {
-  const bool repeated = queued_.Contains(address);
-  if (!repeated) queued_.Insert(address);
+  const bool repeated = !queued_.Insert(address);
   std::lock_guard<std::mutex> lock(mutex_);
   queue_.text_.append(address);
   queue_.ends_.push_back(queue_.text_.size());

@@ -19,7 +19,8 @@ class LinkFilter : public QObject {
     if (watched != label_) return false;
     if (event->type() == QEvent::MouseButtonRelease) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::LeftButton && label_->rect().contains(mouse->position().toPoint())) {
+      if (mouse->button() == Qt::LeftButton &&
+          label_->rect().contains(mouse->position().toPoint())) {
         handler_();
         return true;
       }

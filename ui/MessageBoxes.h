@@ -1,5 +1,6 @@
 // The program's message boxes, captioned with the application title unless told otherwise, and
-// kept above other windows. Text from outside (paths, entries, server text) is always shown as plain text.
+// kept above other windows. Text from outside (paths, entries, server text) is always shown as
+// plain text.
 // UI thread only.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "engine/Runtime.h"
 #include "ui/MessageBoxes.h"
 
 namespace tessarine {
@@ -14,7 +15,9 @@ namespace tessarine {
 namespace {
 
 // The running program's file, even when started through a link.
-QString RunningProgramPath() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); }
+QString RunningProgramPath() {
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
 
 // A value of a desktop entry's string field: backslashes and line breaks escaped.
 QString EntryValue(QString text) {
@@ -77,7 +80,7 @@ void CreateSendToShortcut(int folderId) {
 void OpenWebPage(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
 void OpenDocument(const QString& dir, const QString& name) {
-  const QString path = dir + name;
+  const QString path = (dir.isEmpty() ? QString::fromStdString(GetAppDir()) : dir) + name;
   if (!QFileInfo(path).isFile()) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "engine/Runtime.h"
 #include "ui/Form.UpdateAvailable.h"
 #include "ui/FormSupport.h"
 #include "ui/MessageBoxes.h"
@@ -40,7 +39,9 @@ void TForm1::ConnectUpdateHandlers() {
   OnTrigger(OpenEula1, &TForm1::OpenEula1Click);
   OnTrigger(About1, &TForm1::About1Click);
   const std::pair<QLabel*, void (TForm1::*)()> pictures[] = {
-      {Image1, &TForm1::Image1Click}, {Image2, &TForm1::Image2Click}, {Image3, &TForm1::Image3Click}};
+      {Image1, &TForm1::Image1Click},
+      {Image2, &TForm1::Image2Click},
+      {Image3, &TForm1::Image3Click}};
   for (const auto& [picture, handler] : pictures) {
     OnLabelClick(picture, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
   }
@@ -112,13 +113,11 @@ void TForm1::Image1Click() { OpenWebPage(Maker().twitter); }
 void TForm1::Image2Click() { OpenWebPage(Maker().facebook); }
 
 void TForm1::OpenChangelog1Click() {
-  OpenDocument(dataDir_.isEmpty() ? QString::fromStdString(GetAppDir()) : dataDir_,
-               QStringLiteral("Changelog.txt"));
+  OpenDocument(dataDir_, QStringLiteral("Changelog.txt"));
 }
 
 void TForm1::OpenEula1Click() {
-  OpenDocument(dataDir_.isEmpty() ? QString::fromStdString(GetAppDir()) : dataDir_,
-               QStringLiteral("Eula.txt"));
+  OpenDocument(dataDir_, QStringLiteral("Eula.txt"));
 }
 
 void TForm1::About1Click() {

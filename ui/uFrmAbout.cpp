@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "engine/Runtime.h"
 #include "ui/Shell.h"
 #include "update/MakerSites.h"
 
@@ -28,8 +27,7 @@ QLabel* NamedLabel(const char* name, const QString& text, bool bold) {
 }  // namespace
 
 TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
-    : KeyPreviewDialog(parent),
-      dataDir_(dataDir.isEmpty() ? QString::fromStdString(GetAppDir()) : dataDir) {
+    : KeyPreviewDialog(parent), dataDir_(dataDir) {
   setObjectName(QStringLiteral("FrmAbout"));
   setWindowTitle(QStringLiteral("About"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -7,38 +7,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/SplitMix.h"
 #include "bench/SyntheticCorpus.h"
 
 namespace {
 
-// splitmix64, for the plan and the binary bytes; the text has its own source in the corpus.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(((Next() >> 32) * n) >> 32); }
-  // Log-uniform in [lo, hi]: many small files, a long tail of bigger ones.
-  size_t LogUniform(size_t lo, size_t hi) {
-    const double u = static_cast<double>(Next() >> 11) / 9007199254740992.0;
-    return static_cast<size_t>(
-        std::exp(std::log(double(lo)) + u * (std::log(double(hi)) - std::log(double(lo)))));
-  }
-
- private:
-  uint64_t state_;
-};
+// For the plan and the binary bytes; the text has its own source in the corpus.
+using Random = tessarine::bench::SplitMix;
 
 enum class Kind { Text, BinaryWithZeros, BinaryWithoutZeros };
 

@@ -28,6 +28,7 @@
 #include "ui/Unit1.h"
 
 using tessarine::TForm1;
+using tessarine::testing::BoxLines;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::PrivateConfig;
 using tessarine::testing::WalkHold;
@@ -93,12 +94,7 @@ class FolderScanPageTest : public QObject {
   void Put(const QString& relative, const QByteArray& bytes) {
     WriteAll(Root() + QLatin1Char('/') + relative, bytes);
   }
-  QStringList Lines() {
-    form_->Pane2().Flush();
-    QStringList lines = form_->Memo2->toPlainText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-  }
+  QStringList Lines() { return BoxLines(form_->Pane2()); }
   // Clicks Scan on the folder page and answers the finish message; returns its text.
   QString ScanFolder(const QString& path) {
     form_->Edit2->setText(path);

@@ -21,24 +21,13 @@
 
 using tessarine::ResultPane;
 using tessarine::TForm1;
+using tessarine::testing::BoxLines;
 using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::ReadAll;
+using tessarine::testing::Utf16;
 using tessarine::testing::WriteAll;
 using tessarine::testing::PrivateConfig;
-
-namespace {
-
-QByteArray Utf16(const QString& text, bool bigEndian) {
-  QByteArray out;
-  for (QChar c : text) {
-    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode());
-    out += bigEndian ? QByteArray{1, hi} + QByteArray{1, lo} : QByteArray{1, lo} + QByteArray{1, hi};
-  }
-  return out;
-}
-
-}  // namespace
 
 class ScanPagesTest : public QObject {
   Q_OBJECT
@@ -54,11 +43,6 @@ class ScanPagesTest : public QObject {
     return path;
   }
   // What the widget itself shows, as the user sees it.
-  QStringList Lines(QPlainTextEdit* box) {
-    QStringList lines = box->toPlainText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-  }
   // Runs Scan File on the path and answers the finish message; returns its text.
   QString ScanFile(const QString& path) {
     form_->Edit1->setText(path);
@@ -114,7 +98,7 @@ class ScanPagesTest : public QObject {
     QFETCH(QStringList, expected);
     const QString path = FilePath(QStringLiteral("input.txt"), bytes);
     const QString message = ScanFile(QStringLiteral("  ") + path + QStringLiteral(" \t"));
-    QCOMPARE(Lines(form_->Memo1), expected);
+    QCOMPARE(BoxLines(form_->Pane1()), expected);
     QCOMPARE(message,
              QStringLiteral("Scan finished. %1 email(s) were found.").arg(expected.size()));
     QCOMPARE(form_->Pane1().Text(),
@@ -137,7 +121,7 @@ class ScanPagesTest : public QObject {
   void missingFileOrFolderWarnsAndKeepsTheResults() {
     QFETCH(QString, path);
     ScanFile(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
-    QCOMPARE(Lines(form_->Memo1).size(), 1);
+    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
     form_->Edit1->setText(path);
     ModalAnswerer answer;
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
@@ -145,7 +129,7 @@ class ScanPagesTest : public QObject {
     QCOMPARE(answer.text(), QStringLiteral("File does not exist!"));
     QCOMPARE(answer.title(), QStringLiteral("Tessarine"));
     QCOMPARE(answer.icon(), QMessageBox::Warning);
-    QCOMPARE(Lines(form_->Memo1).size(), 1);
+    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
     QVERIFY(form_->Button2->isEnabled());
   }
 
@@ -155,14 +139,14 @@ class ScanPagesTest : public QObject {
     ModalAnswerer answer;
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QVERIFY(!answer.answered());  // a message box would have been shown inside the click
-    QCOMPARE(Lines(form_->Memo1).size(), 1);
+    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
   }
 
   void scanningTwiceListsEachAddressOnce() {
     const QString path = FilePath(QStringLiteral("twice.txt"), "x@example.com y@example.com");
     ScanFile(path);
     ScanFile(path);
-    QCOMPARE(Lines(form_->Memo1),
+    QCOMPARE(BoxLines(form_->Pane1()),
              (QStringList{QStringLiteral("x@example.com"), QStringLiteral("y@example.com")}));
   }
 
@@ -178,7 +162,7 @@ class ScanPagesTest : public QObject {
       QTest::mouseClick(form_->Button26, Qt::LeftButton);
     });
     const QString message = ScanFile(path);
-    const int found = Lines(form_->Memo1).size();
+    const int found = BoxLines(form_->Pane1()).size();
     QVERIFY(found < 200000);
     QCOMPARE(message, QStringLiteral("Scan finished. %1 email(s) were found.").arg(found));
     QVERIFY(form_->Button2->isEnabled());
@@ -202,9 +186,9 @@ class ScanPagesTest : public QObject {
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QVERIFY(innerDone);
     QVERIFY(outerLinesWhenInnerEnded < 100000);  // the outer scan was still running
-    QCOMPARE(Lines(form_->Memo3),
+    QCOMPARE(BoxLines(form_->Pane3()),
              (QStringList{QStringLiteral("text1@example.org"), QStringLiteral("text2@example.org")}));
-    QCOMPARE(Lines(form_->Memo1).size(), 100000);
+    QCOMPARE(BoxLines(form_->Pane1()).size(), 100000);
     QVERIFY(form_->Button2->isEnabled());
     QVERIFY(form_->Button6->isEnabled());
   }
@@ -216,13 +200,13 @@ class ScanPagesTest : public QObject {
       QTest::mouseClick(form_->Button6, Qt::LeftButton);
       QCOMPARE(answer.text(), QStringLiteral("Scan finished. 2 email(s) were found."));
     }
-    QCOMPARE(Lines(form_->Memo3),
+    QCOMPARE(BoxLines(form_->Pane3()),
              (QStringList{QStringLiteral("A@Example.com"), QStringLiteral("b@example.de")}));
     form_->Memo4->setPlainText(QStringLiteral("  \n\t \n"));
     ModalAnswerer none;
     QTest::mouseClick(form_->Button6, Qt::LeftButton);
     QVERIFY(!none.answered());
-    QCOMPARE(Lines(form_->Memo3).size(), 2);
+    QCOMPARE(BoxLines(form_->Pane3()).size(), 2);
   }
 
   void exportWritesExactlyTheBoxOrTheSelection() {
@@ -297,7 +281,7 @@ class ScanPagesTest : public QObject {
     }
     // A cleared box forgets its addresses: the same ones are found again.
     ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com"));
-    QCOMPARE(Lines(form_->Memo1).size(), 1);
+    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
   }
 
   void showingATabBringsItsPaneInStep() {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QString>
@@ -26,6 +27,7 @@
 #include "engine/Exclude.h"
 #include "engine/Runtime.h"
 #include "settings/uSaveReg.h"
+#include "ui/ResultPane.h"
 #include "update/MakerSites.h"
 #include "update/uUpdateCheck.h"
 
@@ -117,6 +119,25 @@ class ModalAnswerer {
 inline QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text's UTF-16 code units in the given byte order, without a signature.
+inline QByteArray Utf16(const QString& text, bool bigEndian) {
+  QByteArray out;
+  for (QChar c : text) {
+    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode());
+    out +=
+        bigEndian ? QByteArray{1, hi} + QByteArray{1, lo} : QByteArray{1, lo} + QByteArray{1, hi};
+  }
+  return out;
+}
+
+// The lines of a result pane's box, brought up to date first.
+inline QStringList BoxLines(ResultPane& pane) {
+  pane.Flush();
+  QStringList lines = pane.box()->toPlainText().split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
 }
 
 inline bool WriteAll(const QString& path, const QByteArray& bytes) {

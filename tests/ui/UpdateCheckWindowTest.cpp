@@ -118,7 +118,8 @@ class UpdateCheckWindowTest : public QObject {
                                << QMessageBox::Warning;
     QTest::newRow("older version") << QByteArray("1.1.0.0") << "New Version Available"
                                    << "New Version Available: v1.1.0.0" << QMessageBox::NoIcon;
-    QTest::newRow("words and three dots") << QByteArray("why.not.try.this") << "New Version Available"
+    QTest::newRow("words and three dots") << QByteArray("why.not.try.this")
+                                          << "New Version Available"
                                           << "New Version Available: vwhy.not.try.this"
                                           << QMessageBox::NoIcon;
   }
@@ -173,7 +174,8 @@ class UpdateCheckWindowTest : public QObject {
     QVERIFY(!form->Timer3->isActive());
     if (shown) {
       QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
-      QCOMPARE(FormUpdateAvailable->Label3->text(), QStringLiteral("New Version Available: v1.0.0.0"));
+      QCOMPARE(FormUpdateAvailable->Label3->text(),
+               QStringLiteral("New Version Available: v1.0.0.0"));
     } else {
       SettleChecks();
       QVERIFY(!answer.answered());

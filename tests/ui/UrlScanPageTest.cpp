@@ -19,25 +19,17 @@
 #include "ui/Unit1.h"
 
 using tessarine::TForm1;
+using tessarine::testing::BoxLines;
 using tessarine::testing::CanBindWebPorts;
 using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::LoopbackSite;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::NoProxies;
 using tessarine::testing::PrivateConfig;
+using tessarine::testing::Utf16;
 using tessarine::testing::WriteAll;
 
 namespace {
-
-QByteArray Utf16(const QString& text, bool bigEndian) {
-  QByteArray out;
-  for (QChar c : text) {
-    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode());
-    out +=
-        bigEndian ? QByteArray{1, hi} + QByteArray{1, lo} : QByteArray{1, lo} + QByteArray{1, hi};
-  }
-  return out;
-}
 
 enum class Encoding { Utf8, Utf16LeSigned, Utf16BeSigned, Utf16LeUnsigned };
 
@@ -77,12 +69,7 @@ class UrlScanPageTest : public QObject {
   QString Url(const QString& path, bool tls = false) const {
     return QString::fromStdString(site_->Url(path.toStdString(), tls));
   }
-  QStringList Lines() {
-    form_->Pane5().Flush();
-    QStringList lines = form_->Memo5->toPlainText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-  }
+  QStringList Lines() { return BoxLines(form_->Pane5()); }
   QStringList Targets() const {
     QStringList targets;
     for (const auto& target : site_->Targets()) targets << QString::fromStdString(target);
