@@ -3,31 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include "ui/MessageBoxes.h"
+#include "ui/ResultBox.h"
 
 namespace tessarine {
 
 namespace {
 
-// Often enough that addresses show as they are found, seldom enough that layout stays cheap.
-constexpr int kFlushInterval = 100;
-
 const QString kSelectAll = QStringLiteral("Select All");
 const QString kUnselectAll = QStringLiteral("UnSelect All");
-
-// The document separates lines with one character; the box's text ends each line with CR LF.
-QString WithCrLf(QString text) {
-  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return text;
-}
 
 bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString* error) {
   QSaveFile file(fileName);
@@ -40,67 +27,46 @@ bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString* error
 
 }  // namespace
 
-ResultPane::ResultPane(QPlainTextEdit* box, QPushButton* selectAll, QPushButton* exportButton,
+ResultPane::ResultPane(ResultBox* box, QPushButton* selectAll, QPushButton* exportButton,
                        QPushButton* clipboard, QPushButton* clear, QFileDialog** saveDialog)
     : box_(box),
       selectAll_(selectAll),
       export_(exportButton),
       clipboard_(clipboard),
       clear_(clear),
-      saveDialog_(saveDialog) {
-  // Results are never edited, so keeping undo steps would only cost memory.
-  box_->document()->setUndoRedoEnabled(false);
-  flushTimer_.setSingleShot(true);
-  flushTimer_.setInterval(kFlushInterval);
-  QObject::connect(&flushTimer_, &QTimer::timeout, box_, [this] { Flush(); });
-}
+      saveDialog_(saveDialog) {}
 
 bool ResultPane::Contains(std::string_view address) {
   return index_.Contains(address);
 }
 
 void ResultPane::Append(std::string_view address) {
-  pending_ += QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
-  pending_ += QLatin1Char('\n');
+  box_->AppendLine(address);
   index_.Insert(address);
-  ++lineCount_;
-  if (!flushTimer_.isActive()) flushTimer_.start();
 }
 
-void ResultPane::Flush() {
-  flushTimer_.stop();
-  if (pending_.isEmpty()) return;
-  QTextCursor cursor(box_->document());
-  cursor.movePosition(QTextCursor::End);
-  // One edit block: the layout hears of one change, not of one per line.
-  cursor.beginEditBlock();
-  cursor.insertText(pending_);
-  cursor.endEditBlock();
-  pending_.clear();
+QString ResultPane::Text() const {
+  return box_->Text();
 }
 
-QString ResultPane::Text() {
-  Flush();
-  return WithCrLf(box_->toPlainText());
+QString ResultPane::SelectedText() const {
+  return box_->SelectedText();
 }
 
-QString ResultPane::SelectedText() {
-  Flush();
-  return WithCrLf(box_->textCursor().selectedText());
+int ResultPane::LineCount() const {
+  return static_cast<int>(box_->LineCount());
 }
 
-bool ResultPane::IsEmpty() const { return lineCount_ == 0 && box_->document()->isEmpty(); }
+bool ResultPane::IsEmpty() const {
+  return box_->Text().isEmpty();
+}
 
 void ResultPane::ClearBox() {
-  pending_.clear();
-  flushTimer_.stop();
-  box_->clear();
+  box_->Clear();
   index_.Clear();
-  lineCount_ = 0;
 }
 
 void ResultPane::RefreshPaneButtons() {
-  Flush();
   const bool hasText = !IsEmpty();
   for (QPushButton* button : {selectAll_, export_, clipboard_, clear_}) {
     button->setEnabled(hasText);
@@ -108,15 +74,14 @@ void ResultPane::RefreshPaneButtons() {
 }
 
 void ResultPane::SelectAllClick() {
-  Flush();
-  QTextCursor cursor(box_->document());
-  if (SelectedText() != Text()) {
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  // The selected text equals the whole text exactly when the selection covers all of it.
+  if (box_->SelectionLength() != box_->Text().size()) {
+    box_->SelectAll();
     selectAll_->setText(kUnselectAll);
   } else {
+    box_->SetSelection(0, 0);
     selectAll_->setText(kSelectAll);
   }
-  box_->setTextCursor(cursor);
 }
 
 void ResultPane::ExportClick(QWidget* owner) {
@@ -139,8 +104,8 @@ void ResultPane::ExportClick(QWidget* owner) {
                                           : SaveSelectionToFile(selected, fileName, &error);
   // The results are not saved, and the user must not believe they are.
   if (!written) {
-    ShowWarningBox(QStringLiteral("The emails could not be exported to \"%1\": %2")
-                       .arg(fileName, error));
+    ShowWarningBox(
+        QStringLiteral("The emails could not be exported to \"%1\": %2").arg(fileName, error));
   }
 }
 
@@ -157,10 +122,8 @@ void ResultPane::ClearClick() {
 
 void ResultPane::Show() {
   RefreshPaneButtons();
-  if (IsEmpty()) return;
-  const QString selected = SelectedText();
-  if (selected.isEmpty()) return;
-  selectAll_->setText(selected == Text() ? kUnselectAll : kSelectAll);
+  if (IsEmpty() || box_->SelectionLength() == 0) return;
+  selectAll_->setText(box_->SelectionLength() == box_->Text().size() ? kUnselectAll : kSelectAll);
 }
 
 bool SaveSelectionToFile(const QString& text, const QString& fileName, QString* error) {

@@ -32,6 +32,7 @@
 #include "engine/Validation.h"
 #include "settings/uSaveReg.h"
 #include "ui/MessageBoxes.h"
+#include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/TSpinEdit.h"
 #include "ui/WindowPlacement.h"
@@ -59,10 +60,8 @@ QPushButton* MakeButton(const char* name, const QString& caption, bool bold = fa
   return button;
 }
 
-QPlainTextEdit* MakeResultBox(const char* name, const QString& accessibleName) {
-  auto* box = Named(new QPlainTextEdit, name);
-  box->setReadOnly(true);
-  box->setLineWrapMode(QPlainTextEdit::NoWrap);
+ResultBox* MakeResultBox(const char* name, const QString& accessibleName) {
+  auto* box = Named(new ResultBox, name);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setAccessibleName(accessibleName);

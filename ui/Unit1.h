@@ -24,6 +24,7 @@ class QTimer;
 
 namespace tessarine {
 
+class ResultBox;
 class ResultPane;
 class TSpinEdit;
 
@@ -58,25 +59,25 @@ class TForm1 : public QMainWindow {
   QLineEdit* Edit1 = nullptr;
   QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button26 = nullptr;
   QProgressBar* ProgressBar3 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
+  ResultBox* Memo1 = nullptr;
   QPushButton *Button11 = nullptr, *Button7 = nullptr, *Button9 = nullptr, *Button10 = nullptr;
   // Scan Folders.
   QLineEdit *Edit2 = nullptr, *Edit3 = nullptr;
   QPushButton *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;
   QProgressBar* ProgressBar2 = nullptr;
-  QPlainTextEdit* Memo2 = nullptr;
+  ResultBox* Memo2 = nullptr;
   QPushButton *Button15 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr;
   // Scan Text.
   QPlainTextEdit* Memo4 = nullptr;
   QPushButton *Button6 = nullptr, *Button27 = nullptr;
   QProgressBar* ProgressBar4 = nullptr;
-  QPlainTextEdit* Memo3 = nullptr;
+  ResultBox* Memo3 = nullptr;
   QPushButton *Button19 = nullptr, *Button16 = nullptr, *Button17 = nullptr, *Button18 = nullptr;
   // Scan URLs.
   QLineEdit* Edit4 = nullptr;
   QPushButton *Button8 = nullptr, *Button25 = nullptr, *Button28 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  QPlainTextEdit* Memo5 = nullptr;
+  ResultBox* Memo5 = nullptr;
   QPushButton *Button23 = nullptr, *Button20 = nullptr, *Button21 = nullptr, *Button22 = nullptr;
   // Settings.
   QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox4 = nullptr,

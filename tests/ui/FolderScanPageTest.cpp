@@ -22,6 +22,7 @@
 #include "UiTestSupport.h"
 #include "scan/FolderScan.h"
 #include "tests/folder/WalkHold.h"
+#include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/TSpinEdit.h"
 #include "ui/UiPump.h"
@@ -389,7 +390,7 @@ class FolderScanPageTest : public QObject {
     FolderPickerAnswerer choose(Root());
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
     QCOMPARE(form_->Edit2->text(), Root());
-    QVERIFY(form_->Memo2->toPlainText().isEmpty());  // picking does not scan
+    QVERIFY(form_->Memo2->Text().isEmpty());  // picking does not scan
   }
 };
 

@@ -10,10 +10,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QtTest>
 #include <memory>
 
+#include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
@@ -227,10 +227,7 @@ class ScanPagesTest : public QObject {
     QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
     QCOMPARE(exportTo(out), QByteArray("first@example.com\r\nsecond@example.com\r\n\r\n"));
     // A few characters: exactly those and a line break; a name without extension gets ".txt".
-    QTextCursor cursor(form_->Memo1->document());
-    cursor.setPosition(1);
-    cursor.setPosition(4, QTextCursor::KeepAnchor);
-    form_->Memo1->setTextCursor(cursor);
+    form_->Memo1->SetSelection(1, 3);
     exportTo(files_->filePath(QStringLiteral("part")));
     QCOMPARE(ReadAll(files_->filePath(QStringLiteral("part.txt"))), QByteArray("irs\r\n"));
   }
@@ -251,10 +248,7 @@ class ScanPagesTest : public QObject {
     QTest::mouseClick(form_->Button9, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("first@example.com\r\nsecond@example.com\r\n"));
-    QTextCursor cursor(form_->Memo1->document());
-    cursor.setPosition(6);
-    cursor.setPosition(23, QTextCursor::KeepAnchor);
-    form_->Memo1->setTextCursor(cursor);
+    form_->Memo1->SetSelection(6, 18);
     QTest::mouseClick(form_->Button9, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("example.com\r\nsecon"));
   }
@@ -268,13 +262,11 @@ class ScanPagesTest : public QObject {
     QVERIFY(form_->Pane1().SelectedText().isEmpty());
     // The caption follows the selection, not itself.
     QTest::mouseClick(form_->Button11, Qt::LeftButton);
-    QTextCursor cursor(form_->Memo1->document());
-    cursor.setPosition(2);
-    form_->Memo1->setTextCursor(cursor);
+    form_->Memo1->SetSelection(2, 0);
     QTest::mouseClick(form_->Button11, Qt::LeftButton);
     QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
     QTest::mouseClick(form_->Button10, Qt::LeftButton);
-    QVERIFY(form_->Memo1->toPlainText().isEmpty());
+    QVERIFY(form_->Memo1->Text().isEmpty());
     QCOMPARE(form_->Button11->text(), QStringLiteral("Select All"));
     for (QPushButton* button : {form_->Button11, form_->Button7, form_->Button9, form_->Button10}) {
       QVERIFY(!button->isEnabled());
@@ -319,7 +311,7 @@ class ScanPagesTest : public QObject {
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(answer.title(), QStringLiteral("Select File to Scan"));
     QCOMPARE(form_->Edit1->text(), path);
-    QVERIFY(form_->Memo1->toPlainText().isEmpty());  // picking does not scan
+    QVERIFY(form_->Memo1->Text().isEmpty());  // picking does not scan
   }
 };
 

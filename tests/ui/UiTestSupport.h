@@ -132,10 +132,9 @@ inline QByteArray Utf16(const QString& text, bool bigEndian) {
   return out;
 }
 
-// The lines of a result pane's box, brought up to date first.
-inline QStringList BoxLines(ResultPane& pane) {
-  pane.Flush();
-  QStringList lines = pane.box()->toPlainText().split(QLatin1Char('\n'));
+// The lines of a result pane's box.
+inline QStringList BoxLines(const ResultPane& pane) {
+  QStringList lines = pane.Text().split(QStringLiteral("\r\n"));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
 }
