@@ -51,13 +51,14 @@ class QueueTaker {
 
   // Moves every queued address into the pane unless it already holds it, letter case ignored.
   void Take() {
-    // An address queued before was taken into the box before, so the box holds it, unless the
-    // user has emptied the box since: then every address is looked up again.
+    // The box was emptied when the scan began and holds exactly what was queued and taken
+    // since, so the worker's mark answers the duplicate test: an address queued before is in
+    // the box, any other is not. Once the user empties the box, every address is looked up.
     if (pane_.LineCount() < lines_) repeatsKnown_ = false;
     queue_.TakeAll(batch_);
     for (size_t i = 0; i < batch_.size(); ++i) {
-      if (repeatsKnown_ && batch_.Repeated(i)) continue;
-      if (!pane_.Contains(batch_[i])) pane_.Append(batch_[i]);
+      const bool inBox = repeatsKnown_ ? batch_.Repeated(i) : pane_.Contains(batch_[i]);
+      if (!inBox) pane_.Append(batch_[i]);
     }
     lines_ = pane_.LineCount();
   }
