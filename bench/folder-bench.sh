@@ -91,7 +91,10 @@ measure() {  # name dir
     --export-csv "$out/hyperfine-$name.csv" --export-json "$out/hyperfine-$name.json" \
     -n tessarine-cli "$cli folder '$dir' > '$out/$name.cli.txt'" \
     -n ripgrep "rg -uuu -a -o -e '$pattern' '$dir' > '$out/$name.rg.txt' || true" \
-    -n window "$window_env '$window' '$dir' '$out/$name.window.txt' >> '$out/$name.window.log'" >&2
+    -n window "$window_env '$window' '$dir' >> '$out/$name.window.log'" >&2
+  # The box's lines, for the comparison with tessarine-cli, from a run of its own: writing them
+  # out is not part of the scan.
+  $window_env "$window" "$dir" "$out/$name.window.txt" > /dev/null
 
   local cli_rss rg_rss window_rss
   cli_rss=$(peak_rss_mb "$cli" folder "$dir")
@@ -145,7 +148,7 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo
   echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC'); commit $commit; build: $build (Release)"
   echo "- machine: $(nproc) cores; load average before $load_before, after $load_after"
-  echo "- tools: $(hyperfine --version), $(rg --version | head -n 1)"
+  echo "- tools: $(hyperfine --version), $(rg --version | sed -n 1p)"
   echo "- times: mean ± standard deviation of $runs runs after one warm-up (hyperfine), whole"
   echo "  process, warm page cache; MB = 10^6 bytes of file content"
   echo

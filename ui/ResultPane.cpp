@@ -37,12 +37,26 @@ ResultPane::ResultPane(ResultBox* box, QPushButton* selectAll, QPushButton* expo
       saveDialog_(saveDialog) {}
 
 bool ResultPane::Contains(std::string_view address) {
+  CatchUpIndex();
   return index_.Contains(address);
 }
 
 void ResultPane::Append(std::string_view address) {
+  CatchUpIndex();
   box_->AppendLine(address);
   index_.Insert(address);
+  indexedLines_ = box_->LineCount();
+}
+
+void ResultPane::AppendNew(std::string_view address) {
+  box_->AppendLine(address);
+}
+
+void ResultPane::CatchUpIndex() {
+  for (; indexedLines_ < box_->LineCount(); ++indexedLines_) {
+    const QByteArray line = box_->Line(indexedLines_).toUtf8();
+    index_.Insert(std::string_view(line.constData(), static_cast<size_t>(line.size())));
+  }
 }
 
 QString ResultPane::Text() const {
@@ -64,6 +78,7 @@ bool ResultPane::IsEmpty() const {
 void ResultPane::ClearBox() {
   box_->Clear();
   index_.Clear();
+  indexedLines_ = 0;
 }
 
 void ResultPane::RefreshPaneButtons() {

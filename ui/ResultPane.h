@@ -26,6 +26,9 @@ class ResultPane : public AddressSink {
   // AddressSink: a line equal to the address with letter case ignored; a new last line.
   bool Contains(std::string_view address) override;
   void Append(std::string_view address) override;
+  // A new last line that the caller knows the box does not hold, letter case ignored. The index
+  // learns of it when it is next asked, so that a scan which knows its answers pays no lookups.
+  void AppendNew(std::string_view address);
 
   // The box's text as the program counts it: every line followed by CR LF.
   QString Text() const;
@@ -55,7 +58,10 @@ class ResultPane : public AddressSink {
   QPushButton* clipboard_;
   QPushButton* clear_;
   QFileDialog** saveDialog_;  // the window's one save dialog, shared by the four panes
+  void CatchUpIndex();
+
   AddressIndex index_;
+  qsizetype indexedLines_ = 0;  // the box's first lines, which the index holds
 };
 
 // Writes the text and one CR LF to the file, replacing it whole. Gives false and the system's

@@ -57,8 +57,11 @@ class QueueTaker {
     if (pane_.LineCount() < lines_) repeatsKnown_ = false;
     queue_.TakeAll(batch_);
     for (size_t i = 0; i < batch_.size(); ++i) {
-      const bool inBox = repeatsKnown_ ? batch_.Repeated(i) : pane_.Contains(batch_[i]);
-      if (!inBox) pane_.Append(batch_[i]);
+      if (repeatsKnown_) {
+        if (!batch_.Repeated(i)) pane_.AppendNew(batch_[i]);
+      } else if (!pane_.Contains(batch_[i])) {
+        pane_.Append(batch_[i]);
+      }
     }
     lines_ = pane_.LineCount();
   }

@@ -167,6 +167,10 @@ class FolderScanPageTest : public QObject {
         QStringLiteral("fourth@example.org")};
     QCOMPARE(Lines(), expected);
     QCOMPARE(form_->Pane2().Text(), expected.join(QStringLiteral("\r\n")) + "\r\n");
+    // The pane answers its duplicate test for what the scan put in the box.
+    QVERIFY(form_->Pane2().Contains("second@EXAMPLE.com"));
+    QVERIFY(form_->Pane2().Contains("fourth@example.org"));
+    QVERIFY(!form_->Pane2().Contains("sixth@example.com"));
     QCOMPARE(message, Finished(5));
     QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
     QVERIFY(form_->Button4->isEnabled());
