@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,10 @@ class FolderScanSink : public AddressSink {
   };
 
   bool Contains(std::string_view) override { return false; }
+  // Producer: the marks of repeats look these up next.
+  void Prefetch(std::span<const std::string_view> addresses) override {
+    queued_.Prefetch(addresses);
+  }
   // Producer: puts the address at the end of the queue; wakes a waiting consumer once enough
   // have gathered.
   void Append(std::string_view address) override;
