@@ -169,15 +169,65 @@ class Group {
   size_t count_ = 0;
 };
 
+// On the UI thread: candidates are found and their syntax checked up to kAhead ahead of their
+// turn, since neither reads anything a UI event can change, and the sink is told which valid ones
+// come next, so that it loads what it compares them with while the earlier ones are handed over.
+// Everything a UI event can change is still looked at in each candidate's turn, after the pump:
+// the stop requests, the exclusion list and what the sink holds. Returns as Extract does.
+bool ExtractPumping(std::string_view text, AddressSink& sink,
+                    const std::atomic<bool>* stopRequest) {
+  constexpr size_t kAhead = 32;
+  struct Found {
+    std::string_view candidate;
+    bool valid;
+  };
+  Found ahead[kAhead];
+  std::string_view valid[kAhead];
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t position = 0, start = 0, end = 0;
+  bool exhausted = false, limitReached = false;
+  while (!exhausted && !limitReached) {
+    size_t count = 0, validCount = 0;
+    while (count < kAhead) {
+      if (!NextCandidate(s, n, position, &start, &end)) {
+        exhausted = true;
+        break;
+      }
+      const std::string_view candidate = text.substr(start, end - start);
+      if (!WithinSearchLimits(candidate)) {
+        limitReached = true;
+        break;
+      }
+      position = end;
+      const bool isValid = IsValidCandidate(candidate);
+      ahead[count++] = {candidate, isValid};
+      if (isValid) valid[validCount++] = candidate;
+    }
+    if (validCount > 1) sink.Prefetch(std::span<const std::string_view>(valid, validCount));
+    for (size_t i = 0; i < count; ++i) {
+      PumpUiEvents();
+      if (StopRequested(stopRequest)) return false;
+      const std::string_view candidate = ahead[i].candidate;
+      if (!ahead[i].valid || IsExcluded(candidate)) continue;
+      if (!sink.Contains(candidate)) {
+        sink.Append(candidate);
+        PumpUiEvents();
+      }
+    }
+  }
+  return !limitReached;
+}
+
 // Returns false when the extraction ended before the end of the text: on a stop request, a
 // search that reached a limit, or an error.
 bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
              const std::atomic<bool>* stopRequest) {
-  // On the UI thread each address reaches the sink at once, before the next pump, as the
-  // window expects.
+  const bool pumping = PumpsUiEvents();
   std::optional<Group> group;
-  if (sink && !PumpsUiEvents()) group.emplace(*sink, stopRequest);
+  if (sink && !pumping) group.emplace(*sink, stopRequest);
   try {
+    if (sink && pumping) return ExtractPumping(text, *sink, stopRequest);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t position = 0, start = 0, end = 0;
@@ -194,11 +244,6 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
       if (IsExcluded(candidate)) continue;
       if (group) {
         if (!group->Add(candidate)) return false;
-      } else if (sink) {
-        if (!sink->Contains(candidate)) {
-          sink->Append(candidate);
-          PumpUiEvents();
-        }
       } else {
         outputText.append(candidate);
         outputText.append("\r\n");

@@ -21,8 +21,8 @@ extern const std::string_view CandidatePattern;
 
 // Receives accepted addresses. Contains: a line equal to the address with letter case ignored
 // is already held (accepted addresses are ASCII, so A-Z equals a-z). Append: a new last line.
-// Prefetch: a hint, given off the UI thread only, that these addresses are offered next, in this
-// order; a sink may start loading what it will compare them with. Does nothing by default.
+// Prefetch: a hint that these addresses are likely to be offered next, in this order; a sink may
+// start loading what it will compare them with. Does nothing by default.
 class AddressSink {
  public:
   virtual ~AddressSink() = default;

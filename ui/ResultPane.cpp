@@ -48,6 +48,10 @@ void ResultPane::Append(std::string_view address) {
   indexedLines_ = box_->LineCount();
 }
 
+void ResultPane::Prefetch(std::span<const std::string_view> addresses) {
+  index_.Prefetch(addresses);
+}
+
 void ResultPane::AppendNew(std::string_view address) {
   box_->AppendLine(address);
 }

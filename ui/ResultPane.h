@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <span>
 #include <string_view>
 
 #include "engine/AddressIndex.h"
@@ -26,6 +27,7 @@ class ResultPane : public AddressSink {
   // AddressSink: a line equal to the address with letter case ignored; a new last line.
   bool Contains(std::string_view address) override;
   void Append(std::string_view address) override;
+  void Prefetch(std::span<const std::string_view> addresses) override;
   // A new last line that the caller knows the box does not hold, letter case ignored. The index
   // learns of it when it is next asked, so that a scan which knows its answers pays no lookups.
   void AppendNew(std::string_view address);

@@ -21,6 +21,7 @@
 
 #include "engine/Exclude.h"
 #include "engine/Extract.h"
+#include "engine/Runtime.h"
 #include "engine/Validation.h"
 #include "engine/Wildcard.h"
 #include "scan/ScanFile.h"
@@ -105,8 +106,22 @@ reference::Lists ReferenceLists(const ExtractionCase& c) {
   return {c.generic, c.country, reference::BuildExcludeList(c.excludeLines), c.excludeEnabled};
 }
 
-// Both engines on the case's text, with a sink and without; a description of the first
-// difference, or nothing when they agree. *found receives the reference's lines.
+// For as long as it lives, extractions on this thread run as on the window's UI thread, which
+// pumps its events between candidates (here a pump with nothing to do).
+class AsOnTheUiThread {
+ public:
+  AsOnTheUiThread() { InstallPumpUiEvents(&NoEvents); }
+  ~AsOnTheUiThread() { InstallPumpUiEvents(nullptr); }
+  AsOnTheUiThread(const AsOnTheUiThread&) = delete;
+  AsOnTheUiThread& operator=(const AsOnTheUiThread&) = delete;
+
+ private:
+  static void NoEvents() {}
+};
+
+// Both engines on the case's text, with a sink (off and on the UI thread) and without; a
+// description of the first difference, or nothing when they agree. *found receives the
+// reference's lines.
 std::optional<std::string> ExtractionDisagreement(const ExtractionCase& c,
                                                   std::vector<std::string>* found = nullptr) {
   UseProductLists(c);
@@ -125,6 +140,15 @@ std::optional<std::string> ExtractionDisagreement(const ExtractionCase& c,
   if (productSink.lines() != referenceSink.lines() || !productOutput.empty()) {
     return "with a sink: product " + EscapeList(productSink.lines()) + " and output " +
            Escape(productOutput) + ", reference " + EscapeList(referenceSink.lines());
+  }
+  AddressList pumpedSink;
+  {
+    const AsOnTheUiThread ui;
+    ExtractEmails(c.text, &pumpedSink, productOutput);
+  }
+  if (pumpedSink.lines() != referenceSink.lines()) {
+    return "with a sink on the UI thread: product " + EscapeList(pumpedSink.lines()) +
+           ", reference " + EscapeList(referenceSink.lines());
   }
   productOutput = "not cleared";
   ExtractEmails(c.text, nullptr, productOutput);
@@ -151,20 +175,27 @@ class StoppingList : public AddressList {
   std::atomic<bool>& stop_;
 };
 
-// The product engine stopped by its sink after `limit` new addresses: it must have delivered
-// exactly the first `limit` lines of the whole result, wherever the stop falls among the groups
-// in which addresses reach the sink.
+// The product engine stopped by its sink after `limit` new addresses, off and on the UI thread:
+// it must have delivered exactly the first `limit` lines of the whole result, wherever the stop
+// falls among the groups in which addresses reach the sink or are looked ahead for.
 std::optional<std::string> StoppedExtractionDisagreement(const ExtractionCase& c, size_t limit,
                                                          const std::vector<std::string>& whole) {
   UseProductLists(c);
-  std::atomic<bool> stop{false};
-  StoppingList sink(limit, stop);
-  ExtractEmailsPiece(c.text, sink, &stop);
   const std::vector<std::string> expected(
       whole.begin(), whole.begin() + static_cast<ptrdiff_t>(std::min(limit, whole.size())));
-  if (sink.lines() != expected) {
-    return "stopped after " + std::to_string(limit) + " lines: product " +
-           EscapeList(sink.lines()) + ", reference " + EscapeList(expected);
+  for (const bool onUiThread : {false, true}) {
+    std::atomic<bool> stop{false};
+    StoppingList sink(limit, stop);
+    {
+      std::optional<AsOnTheUiThread> ui;
+      if (onUiThread) ui.emplace();
+      ExtractEmailsPiece(c.text, sink, &stop);
+    }
+    if (sink.lines() != expected) {
+      return "stopped after " + std::to_string(limit) + " lines" +
+             (onUiThread ? " on the UI thread" : "") + ": product " + EscapeList(sink.lines()) +
+             ", reference " + EscapeList(expected);
+    }
   }
   return std::nullopt;
 }
