@@ -137,6 +137,11 @@ void ResultBox::AppendLine(std::string_view utf8) {
 }
 
 void ResultBox::Clear() {
+  if (QAccessible::isActive() && announced_ > 0 && announced_ <= std::numeric_limits<int>::max()) {
+    QAccessibleTextRemoveEvent event(this, 0, text_.left(announced_));
+    QAccessible::updateAccessibility(&event);
+  }
+  announced_ = 0;
   text_.clear();
   starts_.assign(1, 0);
   anchor_ = position_ = 0;
@@ -325,6 +330,7 @@ void ResultBox::MeasureFont() {
 
 void ResultBox::SyncScrollBars() {
   syncTimer_.stop();
+  AnnounceNewLines();
   const auto rows = static_cast<qsizetype>(starts_.size());
   const int visible = VisibleLines();
   QScrollBar* vertical = verticalScrollBar();
@@ -344,6 +350,17 @@ void ResultBox::SyncScrollBars() {
     viewport()->update();
   }
   syncedLines_ = rows;
+}
+
+void ResultBox::AnnounceNewLines() {
+  if (text_.size() == announced_) return;
+  // A batch of lines at a time, and only while a screen reader listens; one that starts later
+  // reads the text whole and hears of the lines added from then on.
+  if (QAccessible::isActive() && announced_ <= std::numeric_limits<int>::max()) {
+    QAccessibleTextInsertEvent event(this, static_cast<int>(announced_), text_.mid(announced_));
+    QAccessible::updateAccessibility(&event);
+  }
+  announced_ = text_.size();
 }
 
 void ResultBox::ScheduleSync() {

@@ -102,8 +102,10 @@ class ResultBox : public QAbstractScrollArea {
   // The width a line needs; measured glyph by glyph from a table for plain ASCII.
   qreal EstimatedWidth(QStringView line) const;
   void MeasureFont();
-  // Brings the scroll bars up to date with the lines added since the last time.
+  // Brings the scroll bars and screen readers up to date with the lines added since the last
+  // time.
   void SyncScrollBars();
+  void AnnounceNewLines();
   void ScheduleSync();
 
   QString text_;
@@ -113,6 +115,7 @@ class ResultBox : public QAbstractScrollArea {
   qreal widest_ = 0;                       // the widest line, in pixels
   std::array<qreal, 128> asciiAdvance_{};  // of the box's font
   qsizetype syncedLines_ = 0;              // the lines the scroll bars know of
+  qsizetype announced_ = 0;                // the text screen readers were told of
   QBasicTimer syncTimer_;
   QBasicTimer dragScroll_;
   bool dragging_ = false;
