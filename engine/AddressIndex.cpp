@@ -119,13 +119,8 @@ bool AddressIndex::Insert(std::string_view address) {
 }
 
 void AddressIndex::Append(std::string_view address) {
-  if ((count_ + 1) * 4 > slotCount_ * 3) GrowSlots();
-  const uint64_t hash = Hash(address);
-  uint64_t& slot = Slots()[Find(address, hash)];
-  const uint32_t at = AddEntry(address);
-  if (slot != 0) return;
-  slot = (hash >> 32 << 32) | at;
-  ++count_;
+  // A repeat joins the list without a slot: lookups find its first spelling.
+  if (!Insert(address)) AddEntry(address);
 }
 
 void AddressIndex::Prefetch(std::span<const std::string_view> addresses) const {

@@ -237,7 +237,8 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
         if (group) group->HandOver();
         return false;
       }
-      PumpUiEvents();
+      // Off the UI thread the pump has nothing to do; the call is spared per candidate.
+      if (pumping) PumpUiEvents();
       if (StopRequested(stopRequest)) return false;
       position = end;
       if (!IsValidCandidate(candidate)) continue;

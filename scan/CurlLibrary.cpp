@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-
 namespace tessarine {
 
 namespace {
@@ -38,9 +36,7 @@ const CurlLibrary* Open() {
 }  // namespace
 
 const CurlLibrary* Curl() {
-  static std::once_flag once;
-  static const CurlLibrary* library = nullptr;
-  std::call_once(once, [] { library = Open(); });
+  static const CurlLibrary* const library = Open();
   return library;
 }
 

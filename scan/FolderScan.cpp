@@ -148,9 +148,7 @@ class FileWalk {
     }
     std::sort(files_.begin(), files_.end(), NameLess);
     nextFile_ = 0;
-    base_ = std::move(base);
-    device_ = self.st_dev;
-    inode_ = self.st_ino;
+    current_ = Frame{std::move(base), {}, 0, self.st_dev, self.st_ino};
     listing_ = std::move(listing);
   }
 
@@ -171,7 +169,7 @@ class FileWalk {
       if (options_.skipSystem && system) continue;
       // A FIFO, socket or device holds no file text, and opening one can block or act.
       if (system) continue;
-      path.assign(base_).append(name);
+      path.assign(current_.base).append(name);
       return true;
     }
     return false;
@@ -180,16 +178,12 @@ class FileWalk {
   // The folder's files are done: remember its sub-folders, when recursive, and close it.
   void Leave() {
     if (options_.recursive) {
-      Frame frame;
       for (const auto& entry : listing_->entries()) {
         if (IsHidden(entry.name) || !IsRealFolder(listing_->fd(), entry)) continue;
-        frame.subfolders.push_back(entry.name);
+        current_.subfolders.push_back(entry.name);
       }
-      std::sort(frame.subfolders.begin(), frame.subfolders.end(), NameLess);
-      frame.base = std::move(base_);
-      frame.device = device_;
-      frame.inode = inode_;
-      stack_.push_back(std::move(frame));
+      std::sort(current_.subfolders.begin(), current_.subfolders.end(), NameLess);
+      stack_.push_back(std::move(current_));
     }
     listing_.reset();
   }
@@ -206,9 +200,7 @@ class FileWalk {
   std::vector<Frame> stack_;  // the folders above the current one, with what is left of them
   // The folder whose files are being handed out.
   std::unique_ptr<Listing> listing_;
-  std::string base_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  Frame current_;  // its path and identity; its sub-folders are added when it is left
   std::vector<std::string> files_;
   size_t nextFile_ = 0;
 };

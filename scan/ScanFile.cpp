@@ -174,7 +174,8 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
     return;
   }
   const std::string text = Utf16ToUtf8UpToNul(bytes, encoding == TextEncoding::Utf16Be);
-  piece.Clear();  // the bytes and the decoded text are not both kept while the text is scanned
+  // A block grown far beyond a piece is let go before the decoded text is scanned.
+  piece.Clear();
   ExtractEmailsPiece(text, sink, stopRequest);
 }
 

@@ -124,29 +124,33 @@ QStringView ResultBox::Line(qsizetype line) const {
 }
 
 void ResultBox::AppendLine(std::string_view utf8) {
-  const qsizetype begin = text_.size();
+  const auto size = static_cast<qsizetype>(utf8.size());
   if (IsAscii(utf8)) {
-    text_.append(QLatin1String(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    qreal width = 0;
+    for (const char c : utf8) width += asciiAdvance_[static_cast<unsigned char>(c)];
+    widest_ = std::max(widest_, width);
+    text_.append(QLatin1String(utf8.data(), size));
   } else {
-    text_.append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const qsizetype begin = text_.size();
+    text_.append(QString::fromUtf8(utf8.data(), size));
+    widest_ = std::max(widest_, EstimatedWidth(QStringView(text_).mid(begin)));
   }
-  widest_ = std::max(widest_, EstimatedWidth(QStringView(text_).mid(begin)));
   text_.append(QLatin1String("\r\n"));
   starts_.push_back(text_.size());
   ScheduleSync();
 }
 
 void ResultBox::Clear() {
-  if (QAccessible::isActive() && announced_ > 0 && announced_ <= std::numeric_limits<int>::max()) {
-    QAccessibleTextRemoveEvent event(this, 0, text_.left(announced_));
+  const qsizetype announced = Announced();
+  if (QAccessible::isActive() && announced > 0 && announced <= std::numeric_limits<int>::max()) {
+    QAccessibleTextRemoveEvent event(this, 0, text_.left(announced));
     QAccessible::updateAccessibility(&event);
   }
-  announced_ = 0;
   text_.clear();
   starts_.assign(1, 0);
   anchor_ = position_ = 0;
   widest_ = 0;
-  syncedLines_ = 0;
+  syncedLines_ = 1;
   SyncScrollBars();
   viewport()->update();
   SelectionMoved();
@@ -353,14 +357,14 @@ void ResultBox::SyncScrollBars() {
 }
 
 void ResultBox::AnnounceNewLines() {
-  if (text_.size() == announced_) return;
+  const qsizetype announced = Announced();
+  if (text_.size() == announced) return;
   // A batch of lines at a time, and only while a screen reader listens; one that starts later
   // reads the text whole and hears of the lines added from then on.
-  if (QAccessible::isActive() && announced_ <= std::numeric_limits<int>::max()) {
-    QAccessibleTextInsertEvent event(this, static_cast<int>(announced_), text_.mid(announced_));
+  if (QAccessible::isActive() && announced <= std::numeric_limits<int>::max()) {
+    QAccessibleTextInsertEvent event(this, static_cast<int>(announced), text_.mid(announced));
     QAccessible::updateAccessibility(&event);
   }
-  announced_ = text_.size();
 }
 
 void ResultBox::ScheduleSync() {

@@ -49,6 +49,8 @@ class ResultBox : public QAbstractScrollArea {
   void SetSelection(qsizetype start, qsizetype length);
   qsizetype CursorPosition() const { return position_; }
   void SelectAll() { SetSelection(0, text_.size()); }
+  // The selected text is the whole text.
+  bool AllSelected() const { return SelectionLength() == text_.size(); }
   // Puts the selection on the clipboard, as its copy command does; nothing when none.
   void Copy() const;
 
@@ -106,6 +108,8 @@ class ResultBox : public QAbstractScrollArea {
   // time.
   void SyncScrollBars();
   void AnnounceNewLines();
+  // The length of the text that screen readers were told of.
+  qsizetype Announced() const { return starts_[syncedLines_ - 1]; }
   void ScheduleSync();
 
   QString text_;
@@ -114,8 +118,8 @@ class ResultBox : public QAbstractScrollArea {
   qsizetype position_ = 0;
   qreal widest_ = 0;                       // the widest line, in pixels
   std::array<qreal, 128> asciiAdvance_{};  // of the box's font
-  qsizetype syncedLines_ = 0;              // the lines the scroll bars know of
-  qsizetype announced_ = 0;                // the text screen readers were told of
+  // The lines, the empty last one included, that the scroll bars and screen readers know of.
+  qsizetype syncedLines_ = 1;
   QBasicTimer syncTimer_;
   QBasicTimer dragScroll_;
   bool dragging_ = false;

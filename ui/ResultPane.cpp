@@ -93,8 +93,7 @@ void ResultPane::RefreshPaneButtons() {
 }
 
 void ResultPane::SelectAllClick() {
-  // The selected text equals the whole text exactly when the selection covers all of it.
-  if (box_->SelectionLength() != box_->Text().size()) {
+  if (!box_->AllSelected()) {
     box_->SelectAll();
     selectAll_->setText(kUnselectAll);
   } else {
@@ -141,8 +140,8 @@ void ResultPane::ClearClick() {
 
 void ResultPane::Show() {
   RefreshPaneButtons();
-  if (IsEmpty() || box_->SelectionLength() == 0) return;
-  selectAll_->setText(box_->SelectionLength() == box_->Text().size() ? kUnselectAll : kSelectAll);
+  if (box_->SelectionLength() == 0) return;
+  selectAll_->setText(box_->AllSelected() ? kUnselectAll : kSelectAll);
 }
 
 bool SaveSelectionToFile(const QString& text, const QString& fileName, QString* error) {

@@ -33,6 +33,7 @@ using tessarine::testing::BoxLines;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::PrivateConfig;
 using tessarine::testing::WalkHold;
+using tessarine::testing::WriteTestTldLists;
 
 namespace {
 
@@ -132,8 +133,7 @@ class FolderScanPageTest : public QObject {
     config_ = std::make_unique<PrivateConfig>();
     files_ = std::make_unique<QTemporaryDir>();
     const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
-    WriteAll(data + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n");
-    WriteAll(data + QStringLiteral("CTLD.db"), "(?i)de\n");
+    WriteTestTldLists(data);
     QDir().mkpath(Root());
     form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
     form_->show();

@@ -27,6 +27,7 @@ using tessarine::testing::ModalAnswerer;
 using tessarine::testing::ReadAll;
 using tessarine::testing::Utf16;
 using tessarine::testing::WriteAll;
+using tessarine::testing::WriteTestTldLists;
 using tessarine::testing::PrivateConfig;
 
 class ScanPagesTest : public QObject {
@@ -42,7 +43,6 @@ class ScanPagesTest : public QObject {
     WriteAll(path, content);
     return path;
   }
-  // What the widget itself shows, as the user sees it.
   // Runs Scan File on the path and answers the finish message; returns its text.
   QString ScanFile(const QString& path) {
     form_->Edit1->setText(path);
@@ -58,8 +58,7 @@ class ScanPagesTest : public QObject {
     config_ = std::make_unique<PrivateConfig>();
     files_ = std::make_unique<QTemporaryDir>();
     const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
-    WriteAll(data + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n");
-    WriteAll(data + QStringLiteral("CTLD.db"), "(?i)de\n");
+    WriteTestTldLists(data);
     form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

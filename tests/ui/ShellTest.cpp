@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "ui/Form.UpdateAvailable.h"
 #include "ui/Shell.h"
 #include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"
@@ -19,7 +18,6 @@
 using tessarine::DesktopEntryExec;
 using tessarine::Maker;
 using tessarine::TForm1;
-using tessarine::TFormUpdateAvailable;
 using tessarine::TFrmAbout;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::OpenedUrls;

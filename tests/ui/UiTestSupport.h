@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QString>
@@ -143,6 +142,13 @@ inline bool WriteAll(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The window tests' small top-level-domain lists in a data folder (ending in "/"): GTLD.db
+// with com and org, CTLD.db with de.
+inline bool WriteTestTldLists(const QString& dataDir) {
+  return WriteAll(dataDir + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n") &&
+         WriteAll(dataDir + QStringLiteral("CTLD.db"), "(?i)de\n");
 }
 
 // Answers the next file dialog as a user would: types the name into it and presses its accept

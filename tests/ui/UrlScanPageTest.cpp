@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -28,6 +27,7 @@ using tessarine::testing::NoProxies;
 using tessarine::testing::PrivateConfig;
 using tessarine::testing::Utf16;
 using tessarine::testing::WriteAll;
+using tessarine::testing::WriteTestTldLists;
 
 namespace {
 
@@ -115,8 +115,7 @@ class UrlScanPageTest : public QObject {
           }
         });
     const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
-    QVERIFY(WriteAll(data + QStringLiteral("GTLD.db"), "(?i)com\n(?i)org\n"));
-    QVERIFY(WriteAll(data + QStringLiteral("CTLD.db"), "(?i)de\n"));
+    QVERIFY(WriteTestTldLists(data));
     form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
