@@ -4,8 +4,8 @@
 
 #include "engine/Runtime.h"
 #include "ui/Form.UpdateAvailable.h"
-#include "ui/Unit1.h"
 #include "ui/UiPump.h"
+#include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"
 #include "update/uUpdateCheck.h"
 

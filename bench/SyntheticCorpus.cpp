@@ -11,83 +11,121 @@ namespace {
 using Random = SplitMix;
 
 const char* const kFirst[] = {
-    "alice",  "bob",     "carol",   "david",  "emma",    "frank",  "grace",   "henry",
-    "isabel", "jack",    "karen",   "liam",   "maria",   "noah",   "olivia",  "peter",
-    "quinn",  "rachel",  "samuel",  "tina",   "ulrich",  "vera",   "walter",  "xenia",
-    "yusuf",  "zoe",     "anna",    "ben",    "chloe",   "daniel", "elena",   "felix",
-    "hannah", "ivan",    "julia",   "kevin",  "laura",   "marco",  "nina",    "oscar",
-    "paula",  "rui",     "sofia",   "thomas", "ursula",  "victor", "wendy",   "yann",
-    "zara",   "ahmed",   "beatriz", "chen",   "dmitri",  "eva",    "fatima",  "giulia",
-    "hiroshi", "ingrid", "jonas",   "kofi",   "lena",    "mateo",  "priya",   "sven"};
+    "alice",   "bob",    "carol",   "david",  "emma",   "frank",  "grace",  "henry",
+    "isabel",  "jack",   "karen",   "liam",   "maria",  "noah",   "olivia", "peter",
+    "quinn",   "rachel", "samuel",  "tina",   "ulrich", "vera",   "walter", "xenia",
+    "yusuf",   "zoe",    "anna",    "ben",    "chloe",  "daniel", "elena",  "felix",
+    "hannah",  "ivan",   "julia",   "kevin",  "laura",  "marco",  "nina",   "oscar",
+    "paula",   "rui",    "sofia",   "thomas", "ursula", "victor", "wendy",  "yann",
+    "zara",    "ahmed",  "beatriz", "chen",   "dmitri", "eva",    "fatima", "giulia",
+    "hiroshi", "ingrid", "jonas",   "kofi",   "lena",   "mateo",  "priya",  "sven"};
 const char* const kLast[] = {
-    "smith",    "johnson",  "garcia",  "muller",   "rossi",    "dubois",  "novak",
-    "kowalski", "tanaka",   "nguyen",  "okafor",   "silva",    "jensen",  "ivanova",
-    "brown",    "wilson",   "moreau",  "fischer",  "bianchi",  "lopez",   "petrov",
-    "andersen", "oconnor",  "schmidt", "yamamoto", "kim",      "park",    "singh",
-    "haddad",   "cohen",    "walker",  "young",    "king",     "wright",  "scott",
-    "green",    "baker",    "adams",   "nelson",   "hill",     "campbell", "mitchell",
-    "roberts",  "carter",   "phillips", "evans",   "turner",   "torres",  "parker",
-    "collins",  "edwards",  "stewart", "morris",   "murphy",   "cook",    "rogers",
+    "smith",    "johnson",  "garcia",    "muller",  "rossi",    "dubois",   "novak",   "kowalski",
+    "tanaka",   "nguyen",   "okafor",    "silva",   "jensen",   "ivanova",  "brown",   "wilson",
+    "moreau",   "fischer",  "bianchi",   "lopez",   "petrov",   "andersen", "oconnor", "schmidt",
+    "yamamoto", "kim",      "park",      "singh",   "haddad",   "cohen",    "walker",  "young",
+    "king",     "wright",   "scott",     "green",   "baker",    "adams",    "nelson",  "hill",
+    "campbell", "mitchell", "roberts",   "carter",  "phillips", "evans",    "turner",  "torres",
+    "parker",   "collins",  "edwards",   "stewart", "morris",   "murphy",   "cook",    "rogers",
     "van-dijk", "de-souza", "lindqvist", "horvath"};
-const char* const kOrg[] = {
-    "acme",        "globex",       "initech",      "umbrella-labs", "northwind",
-    "contoso",     "blue-river",   "hexaworks",    "stellar-data",  "kestrel",
-    "orchid-systems", "pinecone",  "riverbank",    "tidewater",     "quantum-leaf",
-    "ironbridge",  "silverline",   "greenfield",   "brightpath",    "oakridge",
-    "summit-soft", "lakeside",     "redwood-tech", "polaris",       "nimbus",
-    "cobalt",      "meridian",     "falcon-works", "harbor",        "evergreen",
-    "univ-nord",   "cs-institute", "openlab",      "datavault",     "mailhub",
-    "fastmail-example", "webmail-example", "postbox", "letterbox",  "inboxly",
-    "vortex",      "zenith",       "apex-group",   "crescent",      "granite",
-    "maple-leaf",  "sunrise",      "bluesky-net",  "tundra",        "coral-reef"};
+const char* const kOrg[] = {"acme",
+                            "globex",
+                            "initech",
+                            "umbrella-labs",
+                            "northwind",
+                            "contoso",
+                            "blue-river",
+                            "hexaworks",
+                            "stellar-data",
+                            "kestrel",
+                            "orchid-systems",
+                            "pinecone",
+                            "riverbank",
+                            "tidewater",
+                            "quantum-leaf",
+                            "ironbridge",
+                            "silverline",
+                            "greenfield",
+                            "brightpath",
+                            "oakridge",
+                            "summit-soft",
+                            "lakeside",
+                            "redwood-tech",
+                            "polaris",
+                            "nimbus",
+                            "cobalt",
+                            "meridian",
+                            "falcon-works",
+                            "harbor",
+                            "evergreen",
+                            "univ-nord",
+                            "cs-institute",
+                            "openlab",
+                            "datavault",
+                            "mailhub",
+                            "fastmail-example",
+                            "webmail-example",
+                            "postbox",
+                            "letterbox",
+                            "inboxly",
+                            "vortex",
+                            "zenith",
+                            "apex-group",
+                            "crescent",
+                            "granite",
+                            "maple-leaf",
+                            "sunrise",
+                            "bluesky-net",
+                            "tundra",
+                            "coral-reef"};
 const char* const kValidSuffix[] = {
-    "com", "com", "com", "com", "com", "com", "org", "org", "org", "net", "net",  "de",
-    "de",  "fr",  "co.uk", "ac.uk", "io", "info", "edu", "gov", "nl", "ch", "it", "es",
-    "ca",  "com.au", "jp", "co.jp", "com.br", "se", "pl", "ru", "dev", "app", "cloud", "eu",
-    "us",  "co.in", "at", "be", "dk", "fi", "no", "pt", "cz", "hu", "gr", "ie", "nz", "mx"};
-const char* const kInvalidSuffix[] = {"local", "lan",     "internal", "corp",     "localdomain",
-                                      "invalid", "test",  "example",  "intranet", "home"};
-const char* const kSubdomain[] = {"",      "",     "",       "",        "",     "",
-                                  "mail.", "lists.", "dept.", "cs.",    "mx.",  "eu.",
+    "com", "com", "com", "com", "com",   "com",    "org", "org",   "org",    "net",
+    "net", "de",  "de",  "fr",  "co.uk", "ac.uk",  "io",  "info",  "edu",    "gov",
+    "nl",  "ch",  "it",  "es",  "ca",    "com.au", "jp",  "co.jp", "com.br", "se",
+    "pl",  "ru",  "dev", "app", "cloud", "eu",     "us",  "co.in", "at",     "be",
+    "dk",  "fi",  "no",  "pt",  "cz",    "hu",     "gr",  "ie",    "nz",     "mx"};
+const char* const kInvalidSuffix[] = {"local",   "lan",  "internal", "corp",     "localdomain",
+                                      "invalid", "test", "example",  "intranet", "home"};
+const char* const kSubdomain[] = {"",         "",          "",          "",     "",    "",
+                                  "mail.",    "lists.",    "dept.",     "cs.",  "mx.", "eu.",
                                   "support.", "students.", "research.", "smtp."};
-const char* const kRole[] = {"info",       "support",  "sales",  "admin",    "noreply",
-                             "no-reply",   "postmaster", "webmaster", "hr",   "billing",
-                             "security",   "press",    "jobs",   "contact",  "hello",
-                             "abuse",      "office",   "team",   "help",     "bugs"};
+const char* const kRole[] = {"info",     "support",    "sales",     "admin",   "noreply",
+                             "no-reply", "postmaster", "webmaster", "hr",      "billing",
+                             "security", "press",      "jobs",      "contact", "hello",
+                             "abuse",    "office",     "team",      "help",    "bugs"};
 const char* const kWords[] = {
-    "the",       "of",        "and",       "to",        "in",         "is",        "that",
-    "for",       "it",        "as",        "with",      "was",        "on",        "be",
-    "at",        "by",        "this",      "from",      "or",         "an",        "are",
-    "which",     "not",       "have",      "but",       "were",       "all",       "can",
-    "will",      "there",     "one",       "would",     "their",      "more",      "when",
-    "system",    "data",      "file",      "user",      "message",    "server",    "report",
-    "version",   "release",   "package",   "library",   "function",   "project",   "support",
-    "question",  "document",  "license",   "update",    "address",    "network",   "service",
-    "request",   "response",  "account",   "meeting",   "schedule",   "budget",    "draft",
-    "review",    "deadline",  "customer",  "invoice",   "shipment",   "warranty",  "manual",
-    "chapter",   "section",   "example",   "result",    "problem",    "solution",  "method",
-    "important", "available", "different", "following", "previous",   "current",   "several",
-    "however",   "therefore", "although",  "because",   "please",     "thanks",    "regards",
-    "quickly",   "carefully", "usually",   "finally",   "recently",   "probably",  "again",
-    "configure", "install",   "remove",    "compile",   "download",   "upload",    "contact",
-    "write",     "read",      "send",      "receive",   "forward",    "reply",     "discuss",
-    "morning",   "evening",   "week",      "month",     "year",       "office",    "team",
-    "kernel",    "driver",    "patch",     "bug",       "fix",        "test",      "build",
-    "public",    "private",   "secure",    "simple",    "complex",    "large",     "small"};
-const char* const kForeign[] = {
-    "Bitte schreiben Sie bei Rückfragen an `A oder rufen Sie uns an.",
-    "Pour toute question, écrivez à `A avant vendredi.",
-    "Свяжитесь с нами по адресу `A, если возникнут вопросы.",
-    "お問い合わせは `A までご連絡ください。",
-    "詳細はメール：`A へ。",
-    "Para más información, escriba a `A o visite nuestra página.",
-    "Größe: 12 µm — naïve café résumé, Ærø, Łódź, İstanbul.",
-    "Περισσότερες πληροφορίες στο `A.",
-    "联系人：`N（`A）",
-    "Contato: `A — obrigado!",
-    "Kelvin-Temperatur 300 \xE2\x84\xAA, Straße, ſchön."};
-const char* const kHosts[] = {"build-07", "db1",     "web01",  "localhost", "gateway",
-                              "nas",      "devbox",  "router", "ci-runner", "jumphost"};
+    "the",       "of",        "and",       "to",        "in",       "is",       "that",
+    "for",       "it",        "as",        "with",      "was",      "on",       "be",
+    "at",        "by",        "this",      "from",      "or",       "an",       "are",
+    "which",     "not",       "have",      "but",       "were",     "all",      "can",
+    "will",      "there",     "one",       "would",     "their",    "more",     "when",
+    "system",    "data",      "file",      "user",      "message",  "server",   "report",
+    "version",   "release",   "package",   "library",   "function", "project",  "support",
+    "question",  "document",  "license",   "update",    "address",  "network",  "service",
+    "request",   "response",  "account",   "meeting",   "schedule", "budget",   "draft",
+    "review",    "deadline",  "customer",  "invoice",   "shipment", "warranty", "manual",
+    "chapter",   "section",   "example",   "result",    "problem",  "solution", "method",
+    "important", "available", "different", "following", "previous", "current",  "several",
+    "however",   "therefore", "although",  "because",   "please",   "thanks",   "regards",
+    "quickly",   "carefully", "usually",   "finally",   "recently", "probably", "again",
+    "configure", "install",   "remove",    "compile",   "download", "upload",   "contact",
+    "write",     "read",      "send",      "receive",   "forward",  "reply",    "discuss",
+    "morning",   "evening",   "week",      "month",     "year",     "office",   "team",
+    "kernel",    "driver",    "patch",     "bug",       "fix",      "test",     "build",
+    "public",    "private",   "secure",    "simple",    "complex",  "large",    "small"};
+const char* const kForeign[] = {"Bitte schreiben Sie bei Rückfragen an `A oder rufen Sie uns an.",
+                                "Pour toute question, écrivez à `A avant vendredi.",
+                                "Свяжитесь с нами по адресу `A, если возникнут вопросы.",
+                                "お問い合わせは `A までご連絡ください。",
+                                "詳細はメール：`A へ。",
+                                "Para más información, escriba a `A o visite nuestra página.",
+                                "Größe: 12 µm — naïve café résumé, Ærø, Łódź, İstanbul.",
+                                "Περισσότερες πληροφορίες στο `A.",
+                                "联系人：`N（`A）",
+                                "Contato: `A — obrigado!",
+                                "Kelvin-Temperatur 300 \xE2\x84\xAA, Straße, ſchön."};
+const char* const kHosts[] = {"build-07", "db1",    "web01",  "localhost", "gateway",
+                              "nas",      "devbox", "router", "ci-runner", "jumphost"};
 
 // Text builder with the template language of the blocks below: a backtick and a key letter
 // stands for a generated piece ("``" is a backtick).
@@ -140,16 +178,26 @@ class Writer {
   static std::string PoolLocal(Random& r) {
     const std::string first = r.Pick(kFirst), last = r.Pick(kLast);
     switch (r.Below(10)) {
-      case 0: return first + "." + last;
-      case 1: return first;
-      case 2: return first.substr(0, 1) + "." + last;
-      case 3: return first + "_" + last;
-      case 4: return first + "-" + last;
-      case 5: return first + last;
-      case 6: return first + "." + last + std::to_string(r.Below(100));
-      case 7: return r.Pick(kRole);
-      case 8: return last + "." + first;
-      default: return first + std::to_string(r.Between(1, 9999));
+      case 0:
+        return first + "." + last;
+      case 1:
+        return first;
+      case 2:
+        return first.substr(0, 1) + "." + last;
+      case 3:
+        return first + "_" + last;
+      case 4:
+        return first + "-" + last;
+      case 5:
+        return first + last;
+      case 6:
+        return first + "." + last + std::to_string(r.Below(100));
+      case 7:
+        return r.Pick(kRole);
+      case 8:
+        return last + "." + first;
+      default:
+        return first + std::to_string(r.Between(1, 9999));
     }
   }
 
@@ -305,36 +353,88 @@ class Writer {
     const std::string f = rng_.Pick(kFirst), l = rng_.Pick(kLast), o = rng_.Pick(kOrg);
     const std::string s = rng_.Pick(kValidSuffix);
     switch (rng_.Below(30)) {
-      case 0: Append(f + ".." + l + "@" + o + "." + s); break;          // a..b@x.com
-      case 1: Append("." + f + "@" + o + "." + s); break;               // leading dot
-      case 2: Append(f + ".@" + o + "." + s); break;                    // dot before @
-      case 3: Append(f + "@" + rng_.Pick(kHosts)); break;               // user@host
-      case 4: Append(f.substr(0, 1) + "@" + l.substr(0, 1) + "." + o.substr(0, 1)); break;
-      case 5: Append(f + "@" + o + "_" + rng_.Pick(kOrg) + "." + s); break;  // underscore
-      case 6: Append(f + "@" + o + "." + s + "."); break;               // trailing dot
-      case 7: Append(f + "@" + o + "." + s + "..."); break;             // trailing dots
-      case 8: Append(f + "@@" + o + "." + s); break;                    // double @
-      case 9: Append(f + "@" + l + "@" + o + "." + s); break;           // shared @
-      case 10: Append(f + "@" + o + "." + s + "@" + rng_.Pick(kOrg) + ".org"); break;
-      case 11: Append(std::string(rng_.Between(3, 40), '.')); break;    // run of dots
-      case 12: Append("....@...."); break;
-      case 13: Append(f + "@-" + o + "." + s); break;                   // label starts with -
-      case 14: Append(f + "@" + o + "-." + s); break;                   // label ends with -
-      case 15: Append(f + "@" + o + ".c0m"); break;                     // digit in last label
+      case 0:
+        Append(f + ".." + l + "@" + o + "." + s);
+        break;  // a..b@x.com
+      case 1:
+        Append("." + f + "@" + o + "." + s);
+        break;  // leading dot
+      case 2:
+        Append(f + ".@" + o + "." + s);
+        break;  // dot before @
+      case 3:
+        Append(f + "@" + rng_.Pick(kHosts));
+        break;  // user@host
+      case 4:
+        Append(f.substr(0, 1) + "@" + l.substr(0, 1) + "." + o.substr(0, 1));
+        break;
+      case 5:
+        Append(f + "@" + o + "_" + rng_.Pick(kOrg) + "." + s);
+        break;  // underscore
+      case 6:
+        Append(f + "@" + o + "." + s + ".");
+        break;  // trailing dot
+      case 7:
+        Append(f + "@" + o + "." + s + "...");
+        break;  // trailing dots
+      case 8:
+        Append(f + "@@" + o + "." + s);
+        break;  // double @
+      case 9:
+        Append(f + "@" + l + "@" + o + "." + s);
+        break;  // shared @
+      case 10:
+        Append(f + "@" + o + "." + s + "@" + rng_.Pick(kOrg) + ".org");
+        break;
+      case 11:
+        Append(std::string(rng_.Between(3, 40), '.'));
+        break;  // run of dots
+      case 12:
+        Append("....@....");
+        break;
+      case 13:
+        Append(f + "@-" + o + "." + s);
+        break;  // label starts with -
+      case 14:
+        Append(f + "@" + o + "-." + s);
+        break;  // label ends with -
+      case 15:
+        Append(f + "@" + o + ".c0m");
+        break;  // digit in last label
       case 16:
         Append(f + "@");
         Ipv4();
         break;
-      case 17: Append(f + "@" + o + "." + rng_.Pick(kInvalidSuffix)); break;
-      case 18: Append("@" + f); break;                                  // a mention
-      case 19: Append(f + "@localhost"); break;
-      case 20: Append(f + " at " + o + " dot com"); break;
-      case 21: Append(f + "[at]" + o + ".com"); break;
-      case 22: Append(f + "%40" + o + "." + s); break;
-      case 23: Append(f + "@" + o + "." + s + "_"); break;               // "_" joins the label
-      case 24: Append("\xC5\xBF" + f + "@" + o + "." + s); break;        // long s
-      case 25: Append(f + "\xE2\x84\xAA@" + o + "." + s); break;          // Kelvin sign
-      case 26: Append(f + "@" + o + ".x"); break;                       // x@y.c
+      case 17:
+        Append(f + "@" + o + "." + rng_.Pick(kInvalidSuffix));
+        break;
+      case 18:
+        Append("@" + f);
+        break;  // a mention
+      case 19:
+        Append(f + "@localhost");
+        break;
+      case 20:
+        Append(f + " at " + o + " dot com");
+        break;
+      case 21:
+        Append(f + "[at]" + o + ".com");
+        break;
+      case 22:
+        Append(f + "%40" + o + "." + s);
+        break;
+      case 23:
+        Append(f + "@" + o + "." + s + "_");
+        break;  // "_" joins the label
+      case 24:
+        Append("\xC5\xBF" + f + "@" + o + "." + s);
+        break;  // long s
+      case 25:
+        Append(f + "\xE2\x84\xAA@" + o + "." + s);
+        break;  // Kelvin sign
+      case 26:
+        Append(f + "@" + o + ".x");
+        break;  // x@y.c
       case 27: {
         std::string run;
         for (int i = 0, n = static_cast<int>(rng_.Between(20, 120)); i < n; ++i) {
@@ -343,8 +443,12 @@ class Writer {
         Append(run + "@" + o);  // a long local run with no domain dot
         break;
       }
-      case 28: Append(f + "@" + o + "." + s + ".."); break;
-      default: Append("@" + o + "." + s); break;                         // empty local part
+      case 28:
+        Append(f + "@" + o + "." + s + "..");
+        break;
+      default:
+        Append("@" + o + "." + s);
+        break;  // empty local part
     }
   }
 
@@ -355,30 +459,79 @@ class Writer {
         continue;
       }
       switch (t[++i]) {
-        case '`': out_.push_back('`'); break;
-        case 'A': Address(); break;
-        case 'a': rng_.Percent(75) ? Address() : NearMiss(); break;
-        case 'X': NearMiss(); break;
-        case 'N': Name(); break;
-        case 'F': Append(rng_.Pick(kFirst)); break;
-        case 'L': Append(rng_.Pick(kLast)); break;
-        case 'I': Identifier(); break;
-        case 'C': CamelIdentifier(); break;
-        case 'W': Append(rng_.Pick(kWords)); break;
-        case 'D': Domain(); break;
-        case 'H': Append(rng_.Pick(kHosts)); break;
-        case 'O': Append(rng_.Pick(kOrg)); break;
-        case '#': Number(rng_.Below(10000)); break;
-        case '2': Padded(rng_.Below(60), 2); break;
-        case 'P': Number(rng_.Between(100, 65535)); break;
-        case '4': Ipv4(); break;
-        case 'M': MessageId(); break;
-        case 'T': Timestamp(); break;
-        case 'Y': Number(rng_.Between(1995, 2025)); break;
-        case 'Q': Hex(10, true); break;
-        case 'R': MailDate(); break;
-        case 'S': Sentence(); break;
-        default: out_.push_back('`'); out_.push_back(t[i]); break;
+        case '`':
+          out_.push_back('`');
+          break;
+        case 'A':
+          Address();
+          break;
+        case 'a':
+          rng_.Percent(75) ? Address() : NearMiss();
+          break;
+        case 'X':
+          NearMiss();
+          break;
+        case 'N':
+          Name();
+          break;
+        case 'F':
+          Append(rng_.Pick(kFirst));
+          break;
+        case 'L':
+          Append(rng_.Pick(kLast));
+          break;
+        case 'I':
+          Identifier();
+          break;
+        case 'C':
+          CamelIdentifier();
+          break;
+        case 'W':
+          Append(rng_.Pick(kWords));
+          break;
+        case 'D':
+          Domain();
+          break;
+        case 'H':
+          Append(rng_.Pick(kHosts));
+          break;
+        case 'O':
+          Append(rng_.Pick(kOrg));
+          break;
+        case '#':
+          Number(rng_.Below(10000));
+          break;
+        case '2':
+          Padded(rng_.Below(60), 2);
+          break;
+        case 'P':
+          Number(rng_.Between(100, 65535));
+          break;
+        case '4':
+          Ipv4();
+          break;
+        case 'M':
+          MessageId();
+          break;
+        case 'T':
+          Timestamp();
+          break;
+        case 'Y':
+          Number(rng_.Between(1995, 2025));
+          break;
+        case 'Q':
+          Hex(10, true);
+          break;
+        case 'R':
+          MailDate();
+          break;
+        case 'S':
+          Sentence();
+          break;
+        default:
+          out_.push_back('`');
+          out_.push_back(t[i]);
+          break;
       }
     }
   }
@@ -394,8 +547,8 @@ class Writer {
       Append(w);
       if (i == insertAt) {
         static const char* const phrases[] = {
-            " `A", " (`A)", " <`A>", " at `A", " mailto:`A", " `N <`A>", " [`A]",
-            " `a", " \"`A\"", " `X", " `X", " <a href=\"mailto:`A\">`N</a>"};
+            " `A",   " (`A)", " <`A>",   " at `A", " mailto:`A", " `N <`A>",
+            " [`A]", " `a",   " \"`A\"", " `X",    " `X",        " <a href=\"mailto:`A\">`N</a>"};
         Expand(rng_.Pick(phrases));
       }
       if (i + 1 < n) Append(rng_.Percent(8) ? ", " : " ");
@@ -517,11 +670,21 @@ class Writer {
     const uint32_t lines = rng_.Between(8, 40);
     for (uint32_t i = 0; i < lines; ++i) {
       switch (lang) {
-        case 0: Expand(rng_.Pick(python)); break;
-        case 1: Expand(rng_.Pick(cpp)); break;
-        case 2: Expand(rng_.Pick(java)); break;
-        case 3: Expand(rng_.Pick(shell)); break;
-        default: Expand(rng_.Pick(web)); break;
+        case 0:
+          Expand(rng_.Pick(python));
+          break;
+        case 1:
+          Expand(rng_.Pick(cpp));
+          break;
+        case 2:
+          Expand(rng_.Pick(java));
+          break;
+        case 3:
+          Expand(rng_.Pick(shell));
+          break;
+        default:
+          Expand(rng_.Pick(web));
+          break;
       }
       Append("\n");
     }

@@ -61,8 +61,8 @@ const Pcre2Contexts& Contexts() {
 pcre2_code* Compile(std::string_view pattern, uint32_t options) {
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                       options, &errorCode, &errorOffset, Contexts().compile);
+  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                       &errorCode, &errorOffset, Contexts().compile);
 }
 
 // The literal test: compile the pattern (UTF mode, case-sensitive), search once for a
@@ -121,8 +121,8 @@ Result Extract(std::string_view text, const std::vector<std::string>& generic,
   // text skip the check.
   uint32_t checked = 0;
   while (offset <= text.size()) {
-    const int rc = pcre2_match(scan, subject, text.size(), offset, PCRE2_NOTEMPTY | checked,
-                               data, Contexts().match);
+    const int rc = pcre2_match(scan, subject, text.size(), offset, PCRE2_NOTEMPTY | checked, data,
+                               Contexts().match);
     if (rc < 0) break;
     checked = PCRE2_NO_UTF_CHECK;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);

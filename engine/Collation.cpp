@@ -28,7 +28,8 @@ std::wstring FoldedWide(std::string_view utf8) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     const size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
     char32_t c = len == 1 ? b : (b & (0x7F >> len));
-    for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (size_t k = 1; k < len; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     wide.push_back(static_cast<wchar_t>(c));
     i += len;
   }

@@ -12,11 +12,16 @@
 
 namespace tessarine {
 
-const std::string_view CandidatePattern = R"RX([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)RX";
+const std::string_view CandidatePattern =
+    R"RX([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)RX";
 
-bool AddressList::Contains(std::string_view address) { return lines_.Contains(address); }
+bool AddressList::Contains(std::string_view address) {
+  return lines_.Contains(address);
+}
 
-void AddressList::Append(std::string_view address) { lines_.Append(address); }
+void AddressList::Append(std::string_view address) {
+  lines_.Append(address);
+}
 
 void AddressList::Prefetch(std::span<const std::string_view> addresses) {
   lines_.Prefetch(addresses);
@@ -28,7 +33,9 @@ std::vector<std::string> AddressList::lines() const {
   return copy;
 }
 
-void AddressList::Clear() { lines_.Clear(); }
+void AddressList::Clear() {
+  lines_.Clear();
+}
 
 namespace {
 
@@ -45,7 +52,9 @@ struct ClassTable {
 };
 const ClassTable kClasses;
 
-inline bool IsLabelByte(unsigned char b) { return kClasses.label[b]; }
+inline bool IsLabelByte(unsigned char b) {
+  return kClasses.label[b];
+}
 
 // Byte length of the label character that starts at s[i], or 0.
 inline size_t LabelCharAt(const unsigned char* s, size_t i, size_t n) {

@@ -50,9 +50,8 @@ CompiledRegex CompiledRegex::Compile(std::string_view pattern, RegexOptions opti
   if (options == RegexOptions::CaselessMultiline) flags |= PCRE2_CASELESS | PCRE2_MULTILINE;
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
-                    &errorCode, &errorOffset, SharedContexts().compile);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                   flags, &errorCode, &errorOffset, SharedContexts().compile);
   if (code) regex.code_ = std::shared_ptr<void>(code, Deleter{});
   return regex;
 }
@@ -63,8 +62,8 @@ bool CompiledRegex::Search(std::string_view input, size_t startOffset, size_t* m
   pcre2_match_data* data = ThreadMatchData();
   if (!data) return false;
   const int rc = pcre2_match(static_cast<const pcre2_code*>(code_.get()),
-                             reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(),
-                             startOffset, PCRE2_NOTEMPTY, data, SharedContexts().match);
+                             reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(), startOffset,
+                             PCRE2_NOTEMPTY, data, SharedContexts().match);
   // rc == 0 means the match succeeded but the one-pair ovector was too small for its groups.
   if (rc < 0) return false;
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);

@@ -24,8 +24,7 @@ class CompiledRegex {
 
   // Compiles once; an empty pattern or one that does not compile gives an invalid object,
   // which never matches.
-  static CompiledRegex Compile(std::string_view pattern,
-                               RegexOptions options = RegexOptions::None);
+  static CompiledRegex Compile(std::string_view pattern, RegexOptions options = RegexOptions::None);
 
   bool valid() const { return code_ != nullptr; }
 

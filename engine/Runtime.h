@@ -30,8 +30,7 @@ bool PumpsUiEvents();
 
 // True when ClosingFlag, StopFlag or the caller's own request (when given) is set.
 inline bool StopRequested(const std::atomic<bool>* ownRequest) {
-  return ClosingFlag.load(std::memory_order_relaxed) ||
-         StopFlag.load(std::memory_order_relaxed) ||
+  return ClosingFlag.load(std::memory_order_relaxed) || StopFlag.load(std::memory_order_relaxed) ||
          (ownRequest && ownRequest->load(std::memory_order_relaxed));
 }
 

@@ -40,9 +40,9 @@ TextEncoding DetectEncoding(std::string_view bytes, size_t* signatureLength);
 std::string DecodeTextBytes(std::string_view bytes);
 
 struct TextFileLines {
-  bool ok = false;            // false: the file could not be opened or read
+  bool ok = false;  // false: the file could not be opened or read
   std::vector<std::string> lines;
-  std::string error;          // the user's description of a failure
+  std::string error;  // the user's description of a failure
 };
 
 TextFileLines ReadTextFileLines(const std::string& path);

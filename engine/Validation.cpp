@@ -87,7 +87,8 @@ class TldIndex {
       const std::string folded = AsciiLower(entry.substr(4));
       if (folded.size() == 2) {
         for (char first : {folded[0], Upper(folded[0])}) {
-          for (char second : {folded[1], Upper(folded[1])}) pairs_[Byte(first)][Byte(second)] = true;
+          for (char second : {folded[1], Upper(folded[1])})
+            pairs_[Byte(first)][Byte(second)] = true;
         }
       } else {
         caseless_.Insert(folded);
@@ -124,8 +125,8 @@ class TldIndex {
   }
 
   static std::string_view WithoutFinalLineBreak(std::string_view s) {
-    for (std::string_view end : {"\r\n", "\n", "\r", "\x0b", "\x0c", "\xc2\x85",
-                                 "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+    for (std::string_view end :
+         {"\r\n", "\n", "\r", "\x0b", "\x0c", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
       if (s.size() >= end.size() && s.substr(s.size() - end.size()) == end) {
         return s.substr(0, s.size() - end.size());
       }
@@ -148,8 +149,8 @@ class TldIndex {
   bool MatchesLabel(std::string_view label) const {
     if (label.empty()) return false;
     // Country codes, the most common endings, are looked up in a table of letter pairs.
-    if (label.size() == 2) return Byte(label[0]) < 128 && Byte(label[1]) < 128 &&
-                                  pairs_[Byte(label[0])][Byte(label[1])];
+    if (label.size() == 2)
+      return Byte(label[0]) < 128 && Byte(label[1]) < 128 && pairs_[Byte(label[0])][Byte(label[1])];
     if (exact_.Contains(label)) return true;
     if (caseless_.empty()) return false;
     // Top-level domains are short; a longer label is folded on the heap, and can only miss.
@@ -261,7 +262,9 @@ bool IsValidCandidate(std::string_view a) {
   return CurrentIndex()->MatchesEnding(a, a.substr(labelStart));
 }
 
-void LoadTldLists() { LoadTldLists(GetAppDir()); }
+void LoadTldLists() {
+  LoadTldLists(GetAppDir());
+}
 
 void LoadTldLists(const std::string& dir) {
   std::vector<std::string> lists[2];

@@ -7,7 +7,9 @@ namespace {
 // Elements that may stand right after a "*" before a mask is rejected.
 constexpr int kMaxElementsAfterStar = 30;
 
-char32_t Upper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+char32_t Upper(char32_t c) {
+  return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+}
 
 // Code points of UTF-8 text; an ill-formed byte stands for itself so that nothing is skipped.
 std::u32string CodePoints(std::string_view s) {

@@ -31,8 +31,8 @@ class ParsedMask {
     enum Kind { Char, AnyOne, Set, Star };
     explicit Element(Kind k) : kind(k) {}
     Kind kind;
-    char32_t ch = 0;                                // Char: the character, A-Z in capitals
-    bool negated = false;                           // Set: "[!...]"
+    char32_t ch = 0;                                    // Char: the character, A-Z in capitals
+    bool negated = false;                               // Set: "[!...]"
     std::vector<std::pair<char32_t, char32_t>> ranges;  // Set: members as ranges, in capitals
   };
   bool MatchesOne(const Element& element, char32_t c) const;

@@ -1,6 +1,5 @@
 #include "scan/Http.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <memory>

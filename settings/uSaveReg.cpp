@@ -12,7 +12,8 @@ namespace {
 
 // QSettings separates groups with "/"; the key path's separators map onto them.
 QString GroupPath() {
-  return QString::fromLatin1(kSettingsKeyPath).replace(QLatin1Char('\\'), QLatin1Char('/'))
+  return QString::fromLatin1(kSettingsKeyPath)
+      .replace(QLatin1Char('\\'), QLatin1Char('/'))
       .mid(1)
       .chopped(1);
 }
@@ -78,11 +79,17 @@ QString UserConfigDir() {
          QStringLiteral("/Orvandel/Tessarine/");
 }
 
-QString SettingsFilePath() { return UserConfigDir() + QStringLiteral("Tessarine.ini"); }
+QString SettingsFilePath() {
+  return UserConfigDir() + QStringLiteral("Tessarine.ini");
+}
 
-void WriteRegBool(const QString& name, bool value) { WriteValue(name, value ? 1 : 0); }
+void WriteRegBool(const QString& name, bool value) {
+  WriteValue(name, value ? 1 : 0);
+}
 
-void WriteRegInt(const QString& name, int32_t value) { WriteValue(name, value); }
+void WriteRegInt(const QString& name, int32_t value) {
+  WriteValue(name, value);
+}
 
 bool ReadRegBool(const QString& name, bool defaultValue) {
   const auto value = ReadValue(name);

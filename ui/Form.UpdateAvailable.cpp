@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-
 namespace tessarine {
 
 TFormUpdateAvailable* FormUpdateAvailable = nullptr;
@@ -51,8 +50,12 @@ void TFormUpdateAvailable::FormKeyPress(QChar key) {
   if (key.unicode() == 27) reject();
 }
 
-void TFormUpdateAvailable::Button1Click() { accept(); }
+void TFormUpdateAvailable::Button1Click() {
+  accept();
+}
 
-void TFormUpdateAvailable::Button2Click() { reject(); }
+void TFormUpdateAvailable::Button2Click() {
+  reject();
+}
 
 }  // namespace tessarine

@@ -24,7 +24,6 @@ class TFormUpdateAvailable : public KeyPreviewDialog {
   QLabel* Label2 = nullptr;
   QPushButton* Button1 = nullptr;  // "Yes"
   QPushButton* Button2 = nullptr;  // "No"
-
 };
 
 // The one new-version window of the program, while it exists.

@@ -60,16 +60,16 @@ void CreateSendToShortcut(int folderId) {
   if (program.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder)) return;
   const QString directory = QFileInfo(program).absolutePath() + QLatin1Char('/');
   const QString title = QString::fromLatin1(kApplicationTitle);
-  const QString entry =
-      QStringLiteral("[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Name=%1\n"
-                     "Comment=Find the e-mail addresses in a file or folder\n"
-                     "Exec=%2\n"
-                     "Path=%3\n"
-                     "MimeType=text/plain;application/octet-stream;inode/directory;\n"
-                     "Terminal=false\n")
-          .arg(title, DesktopEntryExec(program), EntryValue(directory));
+  const QString entry = QStringLiteral(
+                            "[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=%1\n"
+                            "Comment=Find the e-mail addresses in a file or folder\n"
+                            "Exec=%2\n"
+                            "Path=%3\n"
+                            "MimeType=text/plain;application/octet-stream;inode/directory;\n"
+                            "Terminal=false\n")
+                            .arg(title, DesktopEntryExec(program), EntryValue(directory));
   // Replaced whole: a file manager never reads half an entry.
   QSaveFile file(ShortcutFilePath(folder));
   if (!file.open(QIODevice::WriteOnly)) return;
@@ -77,7 +77,9 @@ void CreateSendToShortcut(int folderId) {
   file.commit();
 }
 
-void OpenWebPage(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void OpenWebPage(const QString& url) {
+  QDesktopServices::openUrl(QUrl(url));
+}
 
 void OpenDocument(const QString& dir, const QString& name) {
   const QString path = (dir.isEmpty() ? QString::fromStdString(GetAppDir()) : dir) + name;

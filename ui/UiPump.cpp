@@ -23,6 +23,8 @@ void PumpPendingEvents() {
 
 }  // namespace
 
-void InstallUiPump() { InstallPumpUiEvents(&PumpPendingEvents); }
+void InstallUiPump() {
+  InstallPumpUiEvents(&PumpPendingEvents);
+}
 
 }  // namespace tessarine

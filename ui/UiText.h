@@ -18,7 +18,9 @@ inline QString TrimText(const QString& text) {
 }
 
 // A path as the file system spells it.
-inline std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+inline std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 // Indeterminate while a scan runs, empty while idle.
 inline void SetMarquee(QProgressBar* bar, bool busy) {

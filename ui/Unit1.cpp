@@ -151,14 +151,14 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent, const QString& dat
   Timer3 = Named(new QTimer(this), "Timer3");
   Timer3->setSingleShot(true);
   Timer3->setInterval(1000);
-  panes_[0] = std::make_unique<ResultPane>(Memo1, Button11, Button7, Button9, Button10,
-                                           &SaveDialog1);
-  panes_[1] = std::make_unique<ResultPane>(Memo2, Button15, Button12, Button13, Button14,
-                                           &SaveDialog1);
-  panes_[2] = std::make_unique<ResultPane>(Memo3, Button19, Button16, Button17, Button18,
-                                           &SaveDialog1);
-  panes_[3] = std::make_unique<ResultPane>(Memo5, Button23, Button20, Button21, Button22,
-                                           &SaveDialog1);
+  panes_[0] =
+      std::make_unique<ResultPane>(Memo1, Button11, Button7, Button9, Button10, &SaveDialog1);
+  panes_[1] =
+      std::make_unique<ResultPane>(Memo2, Button15, Button12, Button13, Button14, &SaveDialog1);
+  panes_[2] =
+      std::make_unique<ResultPane>(Memo3, Button19, Button16, Button17, Button18, &SaveDialog1);
+  panes_[3] =
+      std::make_unique<ResultPane>(Memo5, Button23, Button20, Button21, Button22, &SaveDialog1);
   ConnectHandlers();
   ConnectScanHandlers();
   ConnectFolderHandlers();
@@ -168,7 +168,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent, const QString& dat
   FormCreate();
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
+}
 
 void TForm1::BuildLayout() {
   auto* central = new QWidget;
@@ -395,9 +397,9 @@ QWidget* TForm1::BuildFiltersPage() {
   PageControl2->setStyleSheet(QStringLiteral("QTabBar::tab { height: 23px; }"));
   TabSheet7 = Named(new QWidget, "TabSheet7");
   auto* inner = new QVBoxLayout(TabSheet7);
-  CheckBox3 = Named(
-      new QCheckBox(QStringLiteral("Exclude Email Addresses that Contain Specific Words")),
-      "CheckBox3");
+  CheckBox3 =
+      Named(new QCheckBox(QStringLiteral("Exclude Email Addresses that Contain Specific Words")),
+            "CheckBox3");
   Label7 = Named(new QLabel(QStringLiteral("Add Word to Filter: (RegEx or WildCard)")), "Label7");
   Edit5 = Named(new QLineEdit, "Edit5");
   Label7->setBuddy(Edit5);
@@ -464,9 +466,8 @@ void TForm1::ConnectHandlers() {
       {CheckBox5, &TForm1::CheckBox5Click}, {CheckBox6, &TForm1::CheckBox6Click},
       {CheckBox7, &TForm1::CheckBox7Click}, {CheckBox8, &TForm1::CheckBox8Click}};
   for (const auto& [box, handler] : boxes) {
-    connect(box, &QCheckBox::toggled, this, [this, handler = handler] {
-      Guarded([&] { (this->*handler)(); });
-    });
+    connect(box, &QCheckBox::toggled, this,
+            [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
   }
   connect(SpinEdit1, &TSpinEdit::textChanged, this,
           [this] { Guarded([&] { SpinEdit1Change(); }); });
@@ -497,12 +498,10 @@ void TForm1::FormCreate() {
       CheckBox3->setChecked(ReadRegBool(QStringLiteral("ExcludeEmails"), false));
       ExcludeEnabled = CheckBox3->isChecked();
     });
+    step(
+        [&] { CheckBox4->setChecked(ReadRegBool(QStringLiteral("NotifyMeOnNewVersions"), true)); });
     step([&] {
-      CheckBox4->setChecked(ReadRegBool(QStringLiteral("NotifyMeOnNewVersions"), true));
-    });
-    step([&] {
-      CheckBox5->setChecked(
-          ReadRegBool(QStringLiteral("AlwaysShowMessageOnceScanFinished"), true));
+      CheckBox5->setChecked(ReadRegBool(QStringLiteral("AlwaysShowMessageOnceScanFinished"), true));
     });
     step([&] { CheckBox6->setChecked(ReadRegBool(QStringLiteral("SkipFilesBiggerThan"), true)); });
     step([&] { CheckBox7->setChecked(ReadRegBool(QStringLiteral("SkipSystemFiles"), true)); });
@@ -548,12 +547,14 @@ void TForm1::ApplyCommandLine() {
   }
 }
 
-QString TForm1::ExcludeFilePath() { return UserConfigDir() + QStringLiteral("Exclude.db"); }
+QString TForm1::ExcludeFilePath() {
+  return UserConfigDir() + QStringLiteral("Exclude.db");
+}
 
 void TForm1::LoadExcludeList() {
   const std::string text = LoadExcludeListFromFile(ExcludeFilePath().toStdString());
-  const QString boxText = QString::fromStdString(text).replace(QStringLiteral("\r\n"),
-                                                                QStringLiteral("\n"));
+  const QString boxText =
+      QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   // The box raises its change only when its text really changes.
   if (Memo6->toPlainText() != boxText) Memo6->setPlainText(boxText);
 }
@@ -620,7 +621,9 @@ void TForm1::CheckBox8Click() {
   WriteRegBool(QStringLiteral("SkipHiddenFiles"), CheckBox8->isChecked());
 }
 
-void TForm1::SpinEdit1Change() { WriteRegInt(QStringLiteral("MBsValue"), SpinEdit1->value()); }
+void TForm1::SpinEdit1Change() {
+  WriteRegInt(QStringLiteral("MBsValue"), SpinEdit1->value());
+}
 
 bool TForm1::FormCloseQuery() {
   ClosingFlag = true;
@@ -636,7 +639,9 @@ void TForm1::FormKeyPress(QChar key) {
   if (key.unicode() == 27) close();
 }
 
-void TForm1::Exit1Click() { close(); }
+void TForm1::Exit1Click() {
+  close();
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -80,9 +80,8 @@ class TForm1 : public QMainWindow {
   ResultBox* Memo5 = nullptr;
   QPushButton *Button23 = nullptr, *Button20 = nullptr, *Button21 = nullptr, *Button22 = nullptr;
   // Settings.
-  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox4 = nullptr,
-            *CheckBox5 = nullptr, *CheckBox6 = nullptr, *CheckBox7 = nullptr,
-            *CheckBox8 = nullptr;
+  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox4 = nullptr, *CheckBox5 = nullptr,
+            *CheckBox6 = nullptr, *CheckBox7 = nullptr, *CheckBox8 = nullptr;
   TSpinEdit* SpinEdit1 = nullptr;
   // Filters.
   QCheckBox* CheckBox3 = nullptr;

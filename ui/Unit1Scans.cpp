@@ -1,6 +1,6 @@
 // TForm1: the Scan File and Scan Text commands, and the result panes' handlers of every page.
-#include <QFile>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,8 +13,8 @@
 #include "scan/ScanFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultPane.h"
-#include "ui/Unit1.h"
 #include "ui/UiText.h"
+#include "ui/Unit1.h"
 
 namespace tessarine {
 
@@ -67,16 +67,22 @@ void TForm1::PageShown(int index) {
   }
 }
 
-void TForm1::TabSheet1Show() { Pane1().Show(); }
+void TForm1::TabSheet1Show() {
+  Pane1().Show();
+}
 
 void TForm1::TabSheet3Show() {
   if (Button4->isEnabled()) Button5->setEnabled(false);
   Pane2().Show();
 }
 
-void TForm1::TabSheet2Show() { Pane3().Show(); }
+void TForm1::TabSheet2Show() {
+  Pane3().Show();
+}
 
-void TForm1::TabSheet4Show() { Pane5().Show(); }
+void TForm1::TabSheet4Show() {
+  Pane5().Show();
+}
 
 void TForm1::ShowFinishMessage(const ResultPane& pane) {
   // After the window has started to close, a message would only keep a closed program alive.
@@ -113,7 +119,9 @@ void TForm1::Button2Click() {
   ShowFinishMessage(Pane1());
 }
 
-void TForm1::Button26Click() { StopFlag = true; }
+void TForm1::Button26Click() {
+  StopFlag = true;
+}
 
 void TForm1::Button6Click() {
   StopFlag = false;
@@ -134,6 +142,8 @@ void TForm1::Button6Click() {
   ShowFinishMessage(Pane3());
 }
 
-void TForm1::Button27Click() { StopFlag = true; }
+void TForm1::Button27Click() {
+  StopFlag = true;
+}
 
 }  // namespace tessarine

@@ -38,16 +38,17 @@ void TForm1::ConnectUpdateHandlers() {
   OnTrigger(OpenChangelog1, &TForm1::OpenChangelog1Click);
   OnTrigger(OpenEula1, &TForm1::OpenEula1Click);
   OnTrigger(About1, &TForm1::About1Click);
-  const std::pair<QLabel*, void (TForm1::*)()> pictures[] = {
-      {Image1, &TForm1::Image1Click},
-      {Image2, &TForm1::Image2Click},
-      {Image3, &TForm1::Image3Click}};
+  const std::pair<QLabel*, void (TForm1::*)()> pictures[] = {{Image1, &TForm1::Image1Click},
+                                                             {Image2, &TForm1::Image2Click},
+                                                             {Image3, &TForm1::Image3Click}};
   for (const auto& [picture, handler] : pictures) {
     OnLabelClick(picture, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
   }
 }
 
-void TForm1::CheckforUpdates1Click() { StartUpdateCheckAs(true); }
+void TForm1::CheckforUpdates1Click() {
+  StartUpdateCheckAs(true);
+}
 
 void TForm1::Timer3Timer() {
   Timer3->stop();
@@ -104,13 +105,21 @@ void TForm1::CheckBoxShortcut(bool add) {
   QFile::remove(ShortcutFilePath(folder));  // a failed delete is ignored
 }
 
-void TForm1::Homepage1Click() { OpenWebPage(Maker().webSite); }
+void TForm1::Homepage1Click() {
+  OpenWebPage(Maker().webSite);
+}
 
-void TForm1::Image3Click() { OpenWebPage(Maker().webSite); }
+void TForm1::Image3Click() {
+  OpenWebPage(Maker().webSite);
+}
 
-void TForm1::Image1Click() { OpenWebPage(Maker().twitter); }
+void TForm1::Image1Click() {
+  OpenWebPage(Maker().twitter);
+}
 
-void TForm1::Image2Click() { OpenWebPage(Maker().facebook); }
+void TForm1::Image2Click() {
+  OpenWebPage(Maker().facebook);
+}
 
 void TForm1::OpenChangelog1Click() {
   OpenDocument(dataDir_, QStringLiteral("Changelog.txt"));

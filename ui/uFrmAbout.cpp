@@ -84,9 +84,9 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   imgFacebookLike->setAccessibleName(QStringLiteral("Facebook"));
   imgTweet->setAccessibleName(QStringLiteral("Twitter"));
   pictures->addStretch();
-  for (QWidget* widget : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label7),
-                          static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                          static_cast<QWidget*>(Label4)}) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label2),
+        static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4)}) {
     body->addWidget(widget);
   }
   body->addLayout(pictures);
@@ -108,12 +108,20 @@ void TFrmAbout::FormKeyPress(QChar key) {
   if (key.unicode() == 27) close();
 }
 
-void TFrmAbout::Label3Click() { OpenWebPage(Maker().webSite); }
+void TFrmAbout::Label3Click() {
+  OpenWebPage(Maker().webSite);
+}
 
-void TFrmAbout::Label4Click() { OpenDocument(dataDir_, QStringLiteral("Eula.txt")); }
+void TFrmAbout::Label4Click() {
+  OpenDocument(dataDir_, QStringLiteral("Eula.txt"));
+}
 
-void TFrmAbout::imgTweetClick() { OpenWebPage(Maker().twitter); }
+void TFrmAbout::imgTweetClick() {
+  OpenWebPage(Maker().twitter);
+}
 
-void TFrmAbout::imgFacebookLikeClick() { OpenWebPage(Maker().facebook); }
+void TFrmAbout::imgFacebookLikeClick() {
+  OpenWebPage(Maker().facebook);
+}
 
 }  // namespace tessarine

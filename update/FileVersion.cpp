@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QFile>
-
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -56,8 +55,7 @@ bool ReadAt(int fd, void* into, size_t size, uint64_t offset) {
 bool ReadVersionRecord(int fd, FixedVersionRecord& record) {
   Elf64_Ehdr header;
   if (!ReadAt(fd, &header, sizeof header, 0)) return false;
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-      header.e_ident[EI_CLASS] != ELFCLASS64) {
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) {
     return false;
   }
   const unsigned char nativeOrder =

@@ -66,10 +66,9 @@ int CountOccurrences(const QString& sub, const QString& text) {
 }
 
 UpdateCheckResult CheckForUpdate(const UpdateCheckSettings& settings) {
-  const std::string body =
-      HttpRequest(settings.UpdateHost, settings.UpdatePath, "GET", "Connection: close",
-                  std::nullopt, settings.UpdateUseHttps, settings.UpdateTimeoutSeconds,
-                  settings.Http);
+  const std::string body = HttpRequest(settings.UpdateHost, settings.UpdatePath, "GET",
+                                       "Connection: close", std::nullopt, settings.UpdateUseHttps,
+                                       settings.UpdateTimeoutSeconds, settings.Http);
   // The whole trimmed body is the version text: a line break inside it stays part of it.
   const std::string_view trimmed = Trim(body);
   const QString serverText =
@@ -112,6 +111,8 @@ void StartUpdateCheck(UpdateResultProc handler) {
   }
 }
 
-int RunningUpdateChecks() { return runningChecks.load(); }
+int RunningUpdateChecks() {
+  return runningChecks.load();
+}
 
 }  // namespace tessarine

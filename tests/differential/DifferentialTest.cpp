@@ -660,8 +660,7 @@ TEST(DifferentialRandom, LongTextsAgree) {
       ADD_FAILURE() << *d << "; " << ReplayHint(index) << "\n" << Describe(c);
     }
   });
-  std::cout << "[ differential ] at most " << longest << " addresses in one long text"
-            << std::endl;
+  std::cout << "[ differential ] at most " << longest << " addresses in one long text" << std::endl;
   // Texts that never fill more than a couple of groups would leave the group edges untested.
   if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
     EXPECT_GT(longest, 64u);

@@ -1,6 +1,6 @@
-#include "engine/Text.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/Text.h"
 
 namespace tessarine {
 namespace {

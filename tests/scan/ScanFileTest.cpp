@@ -131,7 +131,6 @@ TEST_F(ScanFile, BinaryData) {
   EXPECT_EQ(Scan(dir.Write("nul.bin", head + "\0"s + " a@b.com " + tail)), Lines{});
 }
 
-
 // A large file is read in pieces of a few MiB; what is found must not depend on where a piece
 // ends. Addresses are planted at every offset around the first boundaries, a run of candidate
 // material longer than a piece crosses them, and ill-formed bytes and the two characters that
@@ -141,8 +140,21 @@ TEST_F(ScanFile, PiecesOfALargeFileFindWhatTheWholeTextFinds) {
   std::string text;
   uint32_t seed = 7;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  const char* fragments[] = {"a", "Z", "9", "_", "-", ".", "@", " ", "\n", "\xC5\xBF",
-                             "\xE2\x84\xAA", "\xE2\x84", "\xFF", "x@y.com", "mail.me@host.org"};
+  const char* fragments[] = {"a",
+                             "Z",
+                             "9",
+                             "_",
+                             "-",
+                             ".",
+                             "@",
+                             " ",
+                             "\n",
+                             "\xC5\xBF",
+                             "\xE2\x84\xAA",
+                             "\xE2\x84",
+                             "\xFF",
+                             "x@y.com",
+                             "mail.me@host.org"};
   auto noise = [&](size_t until) {
     while (text.size() < until) text += fragments[next() % (sizeof fragments / sizeof *fragments)];
   };

@@ -1,5 +1,7 @@
 // The main window's start-up, options, command line, drops, filter box and closing, on real
 // widgets with a private config folder per test.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -13,19 +15,17 @@
 #include <QtTest>
 #include <memory>
 
-#include <sys/stat.h>
-
+#include "UiTestSupport.h"
 #include "engine/Exclude.h"
 #include "ui/TSpinEdit.h"
 #include "ui/Unit1.h"
-#include "UiTestSupport.h"
 
 using tessarine::TForm1;
 using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::ModalAnswerer;
+using tessarine::testing::PrivateConfig;
 using tessarine::testing::ReadAll;
 using tessarine::testing::WriteAll;
-using tessarine::testing::PrivateConfig;
 
 namespace {
 
@@ -93,19 +93,20 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QVariant>("afterStart");
-    QTest::newRow("non-zero reads as true") << "RecursiveScanFolders" << QVariant(7)
-                                            << "CheckBox1" << "1" << QVariant(7);
-    QTest::newRow("unticked box is written back") << "SkipHiddenFiles" << QVariant(0)
-                                                  << "CheckBox8" << "0" << QVariant(0);
-    QTest::newRow("send-to on") << "SendTo" << QVariant(1) << "CheckBox2" << "1" << QVariant(1);
-    QTest::newRow("filter on") << "ExcludeEmails" << QVariant(1) << "CheckBox3" << "1"
-                               << QVariant(1);
-    QTest::newRow("size below range") << "MBsValue" << QVariant(0) << "SpinEdit1" << "1"
-                                      << QVariant(1);
+    QTest::newRow("non-zero reads as true") << "RecursiveScanFolders" << QVariant(7) << "CheckBox1"
+                                            << "1" << QVariant(7);
+    QTest::newRow("unticked box is written back") << "SkipHiddenFiles" << QVariant(0) << "CheckBox8"
+                                                  << "0" << QVariant(0);
+    QTest::newRow("send-to on") << "SendTo" << QVariant(1) << "CheckBox2"
+                                << "1" << QVariant(1);
+    QTest::newRow("filter on") << "ExcludeEmails" << QVariant(1) << "CheckBox3"
+                               << "1" << QVariant(1);
+    QTest::newRow("size below range") << "MBsValue" << QVariant(0) << "SpinEdit1"
+                                      << "1" << QVariant(1);
     QTest::newRow("size above range") << "MBsValue" << QVariant(250000) << "SpinEdit1"
                                       << "100000" << QVariant(100000);
-    QTest::newRow("size in range") << "MBsValue" << QVariant(75) << "SpinEdit1" << "75"
-                                   << QVariant(75);
+    QTest::newRow("size in range") << "MBsValue" << QVariant(75) << "SpinEdit1"
+                                   << "75" << QVariant(75);
   }
   void storedOptionsAreLoaded() {
     QFETCH(QString, name);
@@ -165,10 +166,10 @@ class MainWindowTest : public QObject {
     QTest::addColumn<bool>("expectMaximized");
     QTest::addColumn<int>("expectWidth");
     QTest::addColumn<int>("expectHeight");
-    QTest::newRow("maximized ignores the width") << QVariant(1) << QVariant(500) << QVariant()
-                                                 << true << -1 << -1;
-    QTest::newRow("stored size") << QVariant(0) << QVariant(1000) << QVariant(700) << false
-                                 << 1000 << 700;
+    QTest::newRow("maximized ignores the width")
+        << QVariant(1) << QVariant(500) << QVariant() << true << -1 << -1;
+    QTest::newRow("stored size") << QVariant(0) << QVariant(1000) << QVariant(700) << false << 1000
+                                 << 700;
     QTest::newRow("no values keeps the layout size")
         << QVariant() << QVariant() << QVariant() << false << -1 << -1;
   }
@@ -240,8 +241,8 @@ class MainWindowTest : public QObject {
     WriteAll(file, "x");
     QTest::newRow("file") << file << 0 << file << QString();
     QTest::newRow("folder") << folder << 1 << QString() << folder;
-    QTest::newRow("quoted path with blanks") << (QLatin1Char('"') + file + QLatin1Char('"')) << 0
-                                             << file << QString();
+    QTest::newRow("quoted path with blanks")
+        << (QLatin1Char('"') + file + QLatin1Char('"')) << 0 << file << QString();
     QTest::newRow("missing path") << files_.filePath(QStringLiteral("nothing.txt")) << 0
                                   << QString() << QString();
   }
@@ -271,12 +272,12 @@ class MainWindowTest : public QObject {
       QString edit1, edit2, edit4;
     };
     const Case cases[] = {
-        {0, {a, b, c}, c, {}, {}},                 // several items: the last one stays
-        {0, {a, missing, folder}, a, {}, {}},      // items that do not apply are ignored
+        {0, {a, b, c}, c, {}, {}},                    // several items: the last one stays
+        {0, {a, missing, folder}, a, {}, {}},         // items that do not apply are ignored
         {1, {b}, {}, folder + QLatin1Char('/'), {}},  // a file gives its folder
         {1, {folder}, {}, folder, {}},
         {3, {c}, {}, {}, c},
-        {3, {folder}, {}, {}, {}},                 // a folder where it does not belong
+        {3, {folder}, {}, {}, {}},  // a folder where it does not belong
         {2, {a}, {}, {}, {}},
         {4, {a, folder}, {}, {}, {}},
         {5, {a, folder}, {}, {}, {}},

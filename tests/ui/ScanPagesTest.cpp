@@ -13,22 +13,22 @@
 #include <QtTest>
 #include <memory>
 
+#include "UiTestSupport.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
-#include "UiTestSupport.h"
 
 using tessarine::ResultPane;
 using tessarine::TForm1;
 using tessarine::testing::BoxLines;
 using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::ModalAnswerer;
+using tessarine::testing::PrivateConfig;
 using tessarine::testing::ReadAll;
 using tessarine::testing::Utf16;
 using tessarine::testing::WriteAll;
 using tessarine::testing::WriteTestTldLists;
-using tessarine::testing::PrivateConfig;
 
 class ScanPagesTest : public QObject {
   Q_OBJECT
@@ -72,7 +72,8 @@ class ScanPagesTest : public QObject {
   void fileScanDecodesEachEncoding_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
-    const QString text = QStringLiteral("Ann <ann@example.com>\r\nbob@example.org; ANN@EXAMPLE.COM\n");
+    const QString text =
+        QStringLiteral("Ann <ann@example.com>\r\nbob@example.org; ANN@EXAMPLE.COM\n");
     const QStringList both{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.org")};
     QTest::newRow("UTF-8 without signature") << text.toUtf8() << both;
     QTest::newRow("UTF-8 with signature") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << both;
@@ -185,15 +186,16 @@ class ScanPagesTest : public QObject {
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QVERIFY(innerDone);
     QVERIFY(outerLinesWhenInnerEnded < 100000);  // the outer scan was still running
-    QCOMPARE(BoxLines(form_->Pane3()),
-             (QStringList{QStringLiteral("text1@example.org"), QStringLiteral("text2@example.org")}));
+    QCOMPARE(BoxLines(form_->Pane3()), (QStringList{QStringLiteral("text1@example.org"),
+                                                    QStringLiteral("text2@example.org")}));
     QCOMPARE(BoxLines(form_->Pane1()).size(), 100000);
     QVERIFY(form_->Button2->isEnabled());
     QVERIFY(form_->Button6->isEnabled());
   }
 
   void textScanFindsAndIgnoresBlankInput() {
-    form_->Memo4->setPlainText(QStringLiteral("Mail A@Example.com, a@example.com or b@example.de."));
+    form_->Memo4->setPlainText(
+        QStringLiteral("Mail A@Example.com, a@example.com or b@example.de."));
     {
       ModalAnswerer answer;
       QTest::mouseClick(form_->Button6, Qt::LeftButton);
@@ -280,7 +282,8 @@ class ScanPagesTest : public QObject {
     QTest::mouseClick(form_->Button11, Qt::LeftButton);
     form_->PageControl1->setCurrentIndex(2);
     // An empty box: its buttons are disabled and its caption stays.
-    for (QPushButton* button : {form_->Button19, form_->Button16, form_->Button17, form_->Button18}) {
+    for (QPushButton* button :
+         {form_->Button19, form_->Button16, form_->Button17, form_->Button18}) {
       QVERIFY(!button->isEnabled());
     }
     form_->Button11->setText(QStringLiteral("Select All"));

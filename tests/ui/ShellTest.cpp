@@ -35,8 +35,8 @@ class ShellTest : public QObject {
   QString dataDir_;
 
   std::unique_ptr<TForm1> MakeWindow() {
-    auto form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr,
-                                         dataDir_);
+    auto form =
+        std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, dataDir_);
     form->show();
     return form;
   }
@@ -114,12 +114,18 @@ class ShellTest : public QObject {
   void execKeepsEveryPathWhole_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/opt/tessarine/tessarine" << R"("/opt/tessarine/tessarine" %f)";
-    QTest::newRow("space") << "/home/a b/tessarine" << R"("/home/a b/tessarine" %f)";
-    QTest::newRow("quote") << R"(/x/"q"/t)" << R"("/x/\\"q\\"/t" %f)";
-    QTest::newRow("dollar and backtick") << "/x/$HOME/`id`/t" << R"("/x/\\$HOME/\\`id\\`/t" %f)";
-    QTest::newRow("backslash") << R"(/x/a\b/t)" << R"("/x/a\\\\b/t" %f)";
-    QTest::newRow("percent") << "/x/100%f/t" << R"("/x/100%%f/t" %f)";
+    QTest::newRow("plain") << "/opt/tessarine/tessarine"
+                           << R"("/opt/tessarine/tessarine" %f)";
+    QTest::newRow("space") << "/home/a b/tessarine"
+                           << R"("/home/a b/tessarine" %f)";
+    QTest::newRow("quote") << R"(/x/"q"/t)"
+                           << R"("/x/\\"q\\"/t" %f)";
+    QTest::newRow("dollar and backtick") << "/x/$HOME/`id`/t"
+                                         << R"("/x/\\$HOME/\\`id\\`/t" %f)";
+    QTest::newRow("backslash") << R"(/x/a\b/t)"
+                               << R"("/x/a\\\\b/t" %f)";
+    QTest::newRow("percent") << "/x/100%f/t"
+                             << R"("/x/100%%f/t" %f)";
   }
   void execKeepsEveryPathWhole() {
     QFETCH(QString, program);
@@ -141,7 +147,8 @@ class ShellTest : public QObject {
     QTest::mouseClick(about.imgTweet, Qt::LeftButton);
     QTest::mouseClick(about.imgFacebookLike, Qt::LeftButton);
     const QUrl site(Maker().webSite), twitter(Maker().twitter), facebook(Maker().facebook);
-    QCOMPARE(opened.urls, (QList<QUrl>{site, site, twitter, facebook, site, site, twitter, facebook}));
+    QCOMPARE(opened.urls,
+             (QList<QUrl>{site, site, twitter, facebook, site, site, twitter, facebook}));
     QCOMPARE(about.Label3->text(), Maker().webHost);
     QVERIFY(about.isHidden());
   }

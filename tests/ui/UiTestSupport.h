@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QApplication>
-#include <QDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -176,11 +176,10 @@ class FileDialogAnswerer {
       dialog->selectFile(path_);
     }
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
-    QPushButton* accept =
-        buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
-                                      ? QDialogButtonBox::Save
-                                      : QDialogButtonBox::Open)
-                : nullptr;
+    QPushButton* accept = buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
+                                                        ? QDialogButtonBox::Save
+                                                        : QDialogButtonBox::Open)
+                                  : nullptr;
     if (accept) {
       QTest::mouseClick(accept, Qt::LeftButton);
     } else {

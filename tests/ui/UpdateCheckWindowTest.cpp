@@ -118,10 +118,9 @@ class UpdateCheckWindowTest : public QObject {
                                << QMessageBox::Warning;
     QTest::newRow("older version") << QByteArray("1.1.0.0") << "New Version Available"
                                    << "New Version Available: v1.1.0.0" << QMessageBox::NoIcon;
-    QTest::newRow("words and three dots") << QByteArray("why.not.try.this")
-                                          << "New Version Available"
-                                          << "New Version Available: vwhy.not.try.this"
-                                          << QMessageBox::NoIcon;
+    QTest::newRow("words and three dots")
+        << QByteArray("why.not.try.this") << "New Version Available"
+        << "New Version Available: vwhy.not.try.this" << QMessageBox::NoIcon;
   }
   void manualCheckReportsEveryOutcome() {
     QFETCH(QByteArray, body);

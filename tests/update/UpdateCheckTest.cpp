@@ -32,9 +32,9 @@ struct CountCase {
 
 TEST(CountOccurrences, CountsMatchesThatDoNotOverlap) {
   const CountCase cases[] = {
-      {".", "1.2.0.0", 3},   {".", "1.2.0.0\n", 3}, {"..", "....", 2}, {"aa", "aaa", 1},
-      {"aa", "aaaa", 2},     {"", "abc", 0},        {"x", "", 0},      {"", "", 0},
-      {".", "no dots", 0},   {"ab", "abab ab", 3},
+      {".", "1.2.0.0", 3}, {".", "1.2.0.0\n", 3}, {"..", "....", 2}, {"aa", "aaa", 1},
+      {"aa", "aaaa", 2},   {"", "abc", 0},        {"x", "", 0},      {"", "", 0},
+      {".", "no dots", 0}, {"ab", "abab ab", 3},
   };
   for (const CountCase& c : cases) {
     EXPECT_EQ(CountOccurrences(QString::fromUtf8(c.sub), QString::fromUtf8(c.text)), c.count)
@@ -105,7 +105,9 @@ struct ServerCase {
   int code;
   QString text;
 };
-void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ServerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UpdateServer : public WebTest, public ::testing::WithParamInterface<ServerCase> {
  protected:
@@ -215,10 +217,9 @@ TEST_F(UpdateServer, DeliversEachResultOnTheApplicationThread) {
     EXPECT_EQ(delivery.text, QStringLiteral("2.0.0.0"));
   }
   EXPECT_EQ(site->Targets().size(), 2u);
-  EXPECT_TRUE(site->Targets() == (std::vector<std::string>{"/updates/tessarine/version.ini",
-                                                           "/missing"}) ||
-              site->Targets() == (std::vector<std::string>{"/missing",
-                                                           "/updates/tessarine/version.ini"}));
+  EXPECT_TRUE(
+      site->Targets() == (std::vector<std::string>{"/updates/tessarine/version.ini", "/missing"}) ||
+      site->Targets() == (std::vector<std::string>{"/missing", "/updates/tessarine/version.ini"}));
   QDeadlineTimer ended(60000);
   while (RunningUpdateChecks() > 0 && !ended.hasExpired()) QThread::yieldCurrentThread();
   EXPECT_EQ(RunningUpdateChecks(), 0);
