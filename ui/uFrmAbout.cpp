@@ -14,8 +14,10 @@ TFrmAbout* FrmAbout = nullptr;
 
 namespace {
 
-QLabel* NamedLabel(const char* name, const QString& text, bool bold) {
-  auto* label = new QLabel(text);
+template <typename Label = QLabel>
+Label* NamedLabel(const char* name, const QString& text, bool bold) {
+  auto* label = new Label;
+  label->setText(text);
   label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
@@ -62,23 +64,23 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   Label1->setFont(titleFont);
   Label7 = NamedLabel("Label7", QStringLiteral("Version 1.2.0.0 (22 September 2018)"), true);
   Label2 = NamedLabel("Label2", QStringLiteral("Made by Orvandel"), true);
-  Label3 = NamedLabel("Label3", Maker().webHost, true);
-  Label4 = NamedLabel("Label4", QStringLiteral("End User License Agreement"), true);
-  for (QLabel* link : {Label3, Label4}) {
+  Label3 = NamedLabel<LinkLabel>("Label3", Maker().webHost, true);
+  Label4 = NamedLabel<LinkLabel>("Label4", QStringLiteral("End User License Agreement"), true);
+  for (LinkLabel* link : {Label3, Label4}) {
     QFont font = link->font();
     font.setUnderline(true);
     link->setFont(font);
     QPalette linkPalette = link->palette();
     linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
     link->setPalette(linkPalette);
-    link->setCursor(Qt::PointingHandCursor);
   }
-  imgFacebookLike = NamedLabel("imgFacebookLike", QStringLiteral("f"), true);
-  imgTweet = NamedLabel("imgTweet", QStringLiteral("t"), true);
+  imgFacebookLike = NamedLabel<LinkLabel>("imgFacebookLike", QString(), false);
+  imgTweet = NamedLabel<LinkLabel>("imgTweet", QString(), false);
+  imgFacebookLike->setPixmap(FacebookBadge(QSize(36, 33)));
+  imgTweet->setPixmap(TwitterBadge(QSize(36, 33)));
   auto* pictures = new QHBoxLayout;
-  for (QLabel* picture : {imgFacebookLike, imgTweet}) {
+  for (LinkLabel* picture : {imgFacebookLike, imgTweet}) {
     picture->setFixedSize(36, 33);
-    picture->setCursor(Qt::PointingHandCursor);
     pictures->addWidget(picture);
   }
   imgFacebookLike->setAccessibleName(QStringLiteral("Facebook"));
