@@ -631,6 +631,9 @@ void TForm1::showEvent(QShowEvent* event) {
     // Placed here rather than at start-up: the restored size is final only now, and the window
     // is not yet on the screen, so it appears in its place at once.
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) CenterOnScreen(this);
+    // The focus starts on the pages, not on the first Tab stop, a header picture, where Enter or
+    // Space would open a web page.
+    if (!focusWidget()) PageControl1->setFocus(Qt::ActiveWindowFocusReason);
     // The page active when the window first appears shows its pane as a switch to it would.
     PageShown(PageControl1->currentIndex());
   }

@@ -56,8 +56,11 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   layout->addWidget(line());
   layout->addWidget(band);
   layout->addWidget(line());
+  // Each text keeps a few pixels of room around it for the link's focus frame; the body's
+  // margin gives them back, so that every text still starts 42 pixels from the left.
+  constexpr int kFrameRoom = 3;
   auto* body = new QVBoxLayout;
-  body->setContentsMargins(42, 8, 12, 0);
+  body->setContentsMargins(42 - kFrameRoom, 8, 12, 0);
   Label1 = NamedLabel("Label1", QStringLiteral("Orvandel Tessarine"), true);
   QFont titleFont = Label1->font();
   titleFont.setPixelSize(13);
@@ -79,6 +82,7 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   imgFacebookLike->setPixmap(FacebookBadge(QSize(36, 33)));
   imgTweet->setPixmap(TwitterBadge(QSize(36, 33)));
   auto* pictures = new QHBoxLayout;
+  pictures->setContentsMargins(kFrameRoom, 0, 0, 0);
   for (LinkLabel* picture : {imgFacebookLike, imgTweet}) {
     picture->setFixedSize(36, 33);
     pictures->addWidget(picture);
@@ -86,10 +90,14 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   imgFacebookLike->setAccessibleName(QStringLiteral("Facebook"));
   imgTweet->setAccessibleName(QStringLiteral("Twitter"));
   pictures->addStretch();
-  for (QWidget* widget :
-       {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label2),
-        static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4)}) {
-    body->addWidget(widget);
+  for (QLabel* text : {Label1, Label7, Label2}) {
+    text->setContentsMargins(kFrameRoom, 0, kFrameRoom, 0);
+    body->addWidget(text);
+  }
+  // A link is as wide as its text, so that its focus frame goes round the text alone.
+  for (QLabel* link : {Label3, Label4}) {
+    link->setContentsMargins(kFrameRoom, 2, kFrameRoom, 2);
+    body->addWidget(link, 0, Qt::AlignLeft);
   }
   body->addLayout(pictures);
   layout->addLayout(body);

@@ -197,6 +197,10 @@ class ShellTest : public QObject {
   void headerPicturesAreTabStopsThatShowTheirFocus() {
     auto form = MakeWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // The window opens with the focus on its pages, where Space opens no web page.
+    QTRY_VERIFY(QApplication::focusWidget());
+    QVERIFY2(form->PageControl1->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->metaObject()->className()));
     // From the homepage picture, Tab goes on to Facebook, then Twitter.
     form->Image3->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(form->Image3->hasFocus());
