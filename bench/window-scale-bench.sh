@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The window at millions of addresses: the Scan Folders page against `tessarine-cli folder` on two
+# generated trees (2 M and 6 M distinct addresses), with the event loop's longest standstill, the
+# peak memory of both, and the result box's commands on the full box. See bench/WINDOW-SCALE.md.
+#
+#   bench/window-scale-bench.sh
+#
+# Environment: BENCH_RUNS (timed runs per command, default 3), FOLDER_BENCH_BUILD (build folder,
+# default build-folder-bench), SCALE_TREES (which trees, default "2m 6m"), SCALE_DISPLAY (an X
+# display number for the run with a screen reader listening; without it that run is left out).
+# Results: bench/out/scale/results.md, with hyperfine's exports and the drivers' output beside it.
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${FOLDER_BENCH_BUILD:-build-folder-bench}
+out=bench/out/scale
+runs=${BENCH_RUNS:-3}
+trees=${SCALE_TREES:-2m 6m}
+
+say() { printf '== %s\n' "$*" >&2; }
+
+for tool in hyperfine /usr/bin/time cmake ninja; do
+  if ! command -v "$tool" > /dev/null; then
+    bash scripts/install-deps.sh
+    break
+  fi
+done
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S bench/folder -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
+fi
+cmake --build "$build" -j 2 --target tessarine-cli tessarine_data make-address-tree \
+  window-scale-bench >&2
+bin=$build/bin
+mkdir -p "$out"
+
+# name -> files and lines (distinct addresses) of the tree
+declare -A shape=([2m]="20 2000000" [6m]="32 6000000")
+generator_sum=$(sha256sum bench/folder/make_address_tree.cpp bench/SplitMix.h | sha256sum | cut -c1-64)
+
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+window_env="env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config"
+peak_rss_mb() {
+  /usr/bin/time -v "$@" 2>&1 > /dev/null | awk -F': ' '/Maximum resident/ { printf "%.1f", $2 / 1000 }'
+}
+csv_field() {
+  awk -F, -v name="$2" -v field="$3" '
+    NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+    $1 == name { print $col[field] }' "$1"
+}
+field() { sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" "$2" | head -1; }
+
+rows=()
+ops=()
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+for name in $trees; do
+  tree=$out/tree-$name
+  if [ ! -d "$tree" ] || [ "$(cat "$out/tree-$name.stamp" 2> /dev/null)" != "$generator_sum" ]; then
+    say "tree $name: generating"
+    rm -rf "$tree"
+    # shellcheck disable=SC2086
+    "$bin/make-address-tree" "$tree" ${shape[$name]} >&2
+    echo "$generator_sum" > "$out/tree-$name.stamp"
+  fi
+  bytes=$(du -sb "$tree" | cut -f1)
+  cat "$tree"/* > /dev/null
+
+  say "tree $name: hyperfine, $runs runs each"
+  rm -f "$out/$name.window.log"
+  hyperfine --warmup 1 --runs "$runs" --style basic \
+    --export-csv "$out/hyperfine-$name.csv" --export-json "$out/hyperfine-$name.json" \
+    -n tessarine-cli "$bin/tessarine-cli folder '$tree' > '$out/$name.cli.txt'" \
+    -n window "$window_env '$bin/window-scale-bench' '$tree' >> '$out/$name.window.log'" >&2
+  cli_mean=$(csv_field "$out/hyperfine-$name.csv" tessarine-cli mean)
+  window_mean=$(csv_field "$out/hyperfine-$name.csv" window mean)
+  # The driver's own figures of the timed runs (the first line is the warm-up's).
+  read -r scan stall p99 < <(awk '
+    NR > 1 { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+             s += v["scan_s"]; if (v["stall_max_ms"] > m) m = v["stall_max_ms"];
+             if (v["stall_p99_ms"] > p) p = v["stall_p99_ms"]; n++ }
+    END { printf "%.3f %.1f %.1f\n", n ? s / n : 0, m, p }' "$out/$name.window.log")
+
+  say "tree $name: peak memory, box commands and the comparison of lines"
+  cli_rss=$(peak_rss_mb "$bin/tessarine-cli" folder "$tree")
+  /usr/bin/time -v $window_env "$bin/window-scale-bench" "$tree" --ops --out "$out/$name.window.txt" \
+    > "$out/$name.ops.log" 2> "$out/$name.ops.time"
+  window_rss=$(awk -F': ' '/Maximum resident/ { printf "%.1f", $2 / 1000 }' "$out/$name.ops.time")
+  scan_rss=$(field peak_rss_mb "$out/$name.ops.log")
+  found=$(wc -l < "$out/$name.cli.txt")
+  text_mb=$(awk -v b="$(stat -c %s "$out/$name.cli.txt")" -v n="$found" 'BEGIN { printf "%.1f", (b + n) / 1e6 }')
+  if cmp -s "$out/$name.cli.txt" "$out/$name.window.txt"; then same=same; else same=DIFFERENT; fi
+
+  a11y=-
+  if [ -n "${SCALE_DISPLAY:-}" ]; then
+    say "tree $name: with a screen reader listening on :$SCALE_DISPLAY"
+    /work/shared/gui/session.sh "$SCALE_DISPLAY" bash -c "
+      /usr/bin/python3 bench/folder/atspi_listener.py > '$out/$name.listener.log' 2>&1 & l=\$!
+      for i in \$(seq 50); do grep -q ready '$out/$name.listener.log' && break; sleep 0.2; done
+      env XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config QT_QPA_PLATFORM=xcb \
+        '$bin/window-scale-bench' '$tree' > '$out/$name.a11y.log' 2>&1
+      kill \$l; wait \$l" || true
+    a11y="$(field stall_max_ms "$out/$name.a11y.log") ms (scan $(field scan_s "$out/$name.a11y.log") s; $(cat "$out/$name.listener.log" | tail -1))"
+  fi
+
+  rows+=("$(awk -v n="$name" -v b="$bytes" -v f="$found" -v c="$cli_mean" -v w="$window_mean" \
+    -v s="$scan" -v st="$stall" -v p="$p99" -v a="$a11y" -v cr="$cli_rss" -v wr="$window_rss" \
+    -v sr="$scan_rss" -v t="$text_mb" -v same="$same" 'BEGIN {
+      printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.3f | %.2fx | %s / %s | %s | %s | %s | %.1f |\n",
+        n, b / 1e6, f, same, c, w, w / c, s, s / c, st, p, a, cr, wr " (" sr " at the end of the scan)", cr + 2.5 * t }')")
+  while read -r _ op ms; do ops+=("| $name | $op | ${ms#ms=} |"); done < <(grep '^op ' "$out/$name.ops.log")
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
+{
+  echo "# Window at scale: results"
+  echo
+  echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC'); commit $commit; build: $build (Release)"
+  echo "- machine: $(nproc) cores; load average before $load_before, after $load_after"
+  echo "- times: hyperfine mean of $runs runs after one warm-up, whole process, warm page cache"
+  echo
+  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | window scan s (click to end) | scan ÷ cli | longest stall / p99 (ms) | stall, screen reader listening | cli peak MB | window peak MB | cli + 2.5 × text MB |"
+  echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|"
+  printf '%s\n' "${rows[@]}"
+  echo
+  echo "Box commands on the full box (ms, from the action to the end of its repaint):"
+  echo
+  echo "| tree | command | ms |"
+  echo "|---|---|---:|"
+  printf '%s\n' "${ops[@]}"
+} > "$out/results.md"
+cat "$out/results.md"
