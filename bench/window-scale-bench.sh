@@ -76,11 +76,13 @@ for name in $trees; do
   cli_mean=$(csv_field "$out/hyperfine-$name.csv" tessarine-cli mean)
   window_mean=$(csv_field "$out/hyperfine-$name.csv" window mean)
   # The driver's own figures of the timed runs (the first line is the warm-up's).
-  read -r scan stall p99 < <(awk '
+  read -r scan stall p99 busy < <(awk '
     NR > 1 { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
-             s += v["scan_s"]; if (v["stall_max_ms"] > m) m = v["stall_max_ms"];
-             if (v["stall_p99_ms"] > p) p = v["stall_p99_ms"]; n++ }
-    END { printf "%.3f %.1f %.1f\n", n ? s / n : 0, m, p }' "$out/$name.window.log")
+             s += v["scan_s"]; if (v["stall_max_ms"] + 0 > m) m = v["stall_max_ms"];
+             if (v["stall_p99_ms"] + 0 > p) p = v["stall_p99_ms"];
+             if (v["busy_max_ms"] + 0 > b) b = v["busy_max_ms"]; n++ }
+    END { printf "%.3f %.1f %.1f %.1f\n", n ? s / n : 0, m, p, b }' "$out/$name.window.log")
+  idle=$($window_env "$bin/window-scale-bench" --idle 3 2> /dev/null | sed -n 's/.*stall_max_ms=\([0-9.]*\).*/\1/p')
 
   say "tree $name: peak memory, box commands and the comparison of lines"
   cli_rss=$(peak_rss_mb "$bin/tessarine-cli" folder "$tree")
@@ -90,7 +92,7 @@ for name in $trees; do
   scan_rss=$(field peak_rss_mb "$out/$name.ops.log")
   found=$(wc -l < "$out/$name.cli.txt")
   text_mb=$(awk -v b="$(stat -c %s "$out/$name.cli.txt")" -v n="$found" 'BEGIN { printf "%.1f", (b + n) / 1e6 }')
-  if cmp -s "$out/$name.cli.txt" "$out/$name.window.txt"; then same=same; else same=DIFFERENT; fi
+  if tr -d '\r' < "$out/$name.window.txt" | cmp -s "$out/$name.cli.txt" -; then same=same; else same=DIFFERENT; fi
 
   a11y=-
   if [ -n "${SCALE_DISPLAY:-}" ]; then
@@ -101,14 +103,14 @@ for name in $trees; do
       env XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config QT_QPA_PLATFORM=xcb \
         '$bin/window-scale-bench' '$tree' > '$out/$name.a11y.log' 2>&1
       kill \$l; wait \$l" || true
-    a11y="$(field stall_max_ms "$out/$name.a11y.log") ms (scan $(field scan_s "$out/$name.a11y.log") s; $(cat "$out/$name.listener.log" | tail -1))"
+    a11y="$(field stall_max_ms "$out/$name.a11y.log") / busy $(field busy_max_ms "$out/$name.a11y.log") ms (scan $(field scan_s "$out/$name.a11y.log") s; $(tail -1 "$out/$name.listener.log"))"
   fi
 
   rows+=("$(awk -v n="$name" -v b="$bytes" -v f="$found" -v c="$cli_mean" -v w="$window_mean" \
-    -v s="$scan" -v st="$stall" -v p="$p99" -v a="$a11y" -v cr="$cli_rss" -v wr="$window_rss" \
+    -v s="$scan" -v st="$stall / $p99 / $busy (idle $idle)" -v a="$a11y" -v cr="$cli_rss" -v wr="$window_rss" \
     -v sr="$scan_rss" -v t="$text_mb" -v same="$same" 'BEGIN {
-      printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.3f | %.2fx | %s / %s | %s | %s | %s | %.1f |\n",
-        n, b / 1e6, f, same, c, w, w / c, s, s / c, st, p, a, cr, wr " (" sr " at the end of the scan)", cr + 2.5 * t }')")
+      printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.3f | %.2fx | %s | %s | %s | %s | %.1f (text %.1f) |\n",
+        n, b / 1e6, f, same, c, w, w / c, s, s / c, st, a, cr, wr " (" sr " at the end of the scan)", cr + 2.5 * t, t }')")
   while read -r _ op ms; do ops+=("| $name | $op | ${ms#ms=} |"); done < <(grep '^op ' "$out/$name.ops.log")
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -121,7 +123,7 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo "- machine: $(nproc) cores; load average before $load_before, after $load_after"
   echo "- times: hyperfine mean of $runs runs after one warm-up, whole process, warm page cache"
   echo
-  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | window scan s (click to end) | scan ÷ cli | longest stall / p99 (ms) | stall, screen reader listening | cli peak MB | window peak MB | cli + 2.5 × text MB |"
+  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | window scan s (click to end) | scan ÷ cli | longest stall / p99 / UI thread busy (ms) | stall, screen reader listening | cli peak MB | window peak MB | cli + 2.5 × text MB |"
   echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|"
   printf '%s\n' "${rows[@]}"
   echo

@@ -5,14 +5,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessarine {
@@ -26,6 +31,74 @@ constexpr int kSyncInterval = 50;
 // How often a drag past the view's edge scrolls on.
 constexpr int kDragScrollInterval = 50;
 constexpr int kHorizontalStep = 20;
+// The text's blocks: large enough that a million lines take a few hundred, small enough that
+// the last one, partly filled, costs little.
+constexpr qsizetype kBlockBytes = qsizetype{1} << 20;
+// Screen readers hear of the lines a scan adds in slices of this many UTF-16 units at most, and
+// for this long at a time before the window gets its turn again: a slice travels to them in
+// one message, and a message of hundreds of megabytes would stop the window and them.
+constexpr qsizetype kAnnounceUnits = 64 * 1024;
+constexpr qint64 kAnnounceBudgetMs = 15;
+
+using Blocks = std::vector<std::shared_ptr<char[]>>;
+
+// Calls take(data, size) for each block's part of the bytes from `from` to `to`, in order.
+template <typename Take>
+void ForEachPiece(const Blocks& blocks, qsizetype from, qsizetype to, Take&& take) {
+  while (from < to) {
+    const qsizetype at = from % kBlockBytes;
+    const qsizetype size = std::min(to - from, kBlockBytes - at);
+    take(blocks[static_cast<size_t>(from / kBlockBytes)].get() + at, size);
+    from += size;
+  }
+}
+
+// Appends the bytes from `from` to `to`, UTF-8 that makes `units` UTF-16 units, to the text.
+void AppendDecoded(QString& text, const Blocks& blocks, qsizetype from, qsizetype to,
+                   qsizetype units) {
+  const qsizetype old = text.size();
+  text.resize(old + units);
+  // A character may lie across two blocks; the decoder keeps its first bytes until the rest.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  QChar* const begin = text.data() + old;
+  QChar* end = begin;
+  ForEachPiece(blocks, from, to, [&](const char* data, qsizetype size) {
+    end = decoder.appendToBuffer(end, QByteArrayView(data, size));
+  });
+  text.truncate(old + (end - begin));
+}
+
+// What the clipboard holds of the box: the blocks, shared, and where the copied part lies in
+// them. The text is made when it is pasted, and from the blocks as they were copied; a box
+// cleared meanwhile has blocks of its own.
+class BlocksMimeData : public QMimeData {
+ public:
+  BlocksMimeData(Blocks blocks, qsizetype from, qsizetype to, qsizetype units)
+      : blocks_(std::move(blocks)), from_(from), to_(to), units_(units) {}
+
+  QStringList formats() const override { return {PlainText()}; }
+  bool hasFormat(const QString& format) const override { return format == PlainText(); }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format != PlainText()) return {};
+    if (type.id() == QMetaType::QByteArray) {
+      QByteArray bytes;
+      bytes.reserve(to_ - from_);
+      ForEachPiece(blocks_, from_, to_,
+                   [&](const char* data, qsizetype size) { bytes.append(data, size); });
+      return bytes;
+    }
+    QString text;
+    AppendDecoded(text, blocks_, from_, to_, units_);
+    return text;
+  }
+
+ private:
+  static QString PlainText() { return QStringLiteral("text/plain"); }
+  Blocks blocks_;
+  qsizetype from_, to_, units_;
+};
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -68,9 +141,9 @@ class ResultBoxAccessible : public QAccessibleWidget, public QAccessibleTextInte
   int cursorPosition() const override { return Clamped(Box()->CursorPosition()); }
   void setCursorPosition(int position) override { Box()->SetSelection(position, 0); }
   QString text(int start, int end) const override {
-    return start < 0 || end < start ? QString() : Box()->Text().mid(start, end - start);
+    return start < 0 || end < start ? QString() : Box()->Mid(start, end - start);
   }
-  int characterCount() const override { return Clamped(Box()->Text().size()); }
+  int characterCount() const override { return Clamped(Box()->Size()); }
   QRect characterRect(int offset) const override {
     const QRect rect = Box()->CharacterRect(offset);
     return QRect(Box()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
@@ -119,8 +192,111 @@ ResultBox::ResultBox(QWidget* parent) : QAbstractScrollArea(parent) {
 
 ResultBox::~ResultBox() = default;
 
-QStringView ResultBox::Line(qsizetype line) const {
-  return QStringView(text_).mid(starts_[line], LineEnd(line) - starts_[line]);
+LineText ResultBox::Line(qsizetype line) const {
+  QString text = LineWithBreak(line);
+  if (line < LineCount()) text.chop(2);
+  return LineText{std::move(text)};
+}
+
+QString ResultBox::LineWithBreak(qsizetype line) const {
+  QString text;
+  if (line < LineCount()) {
+    AppendDecoded(text, blocks_, ByteStart(line), ByteStart(line + 1),
+                  starts_[line + 1] - starts_[line]);
+  }
+  return text;
+}
+
+QString ResultBox::Decoded(qsizetype first, qsizetype last) const {
+  QString text;
+  AppendDecoded(text, blocks_, ByteStart(first), ByteStart(last), starts_[last] - starts_[first]);
+  return text;
+}
+
+QString ResultBox::Mid(qsizetype start, qsizetype length) const {
+  start = std::clamp<qsizetype>(start, 0, Size());
+  const qsizetype end = start + std::clamp<qsizetype>(length, 0, Size() - start);
+  if (start == end) return {};
+  const qsizetype first = LineOf(start);
+  const qsizetype last = LineOf(end);
+  if (first == last) return LineWithBreak(first).mid(start - starts_[first], end - start);
+  QString text;
+  text.reserve(end - start);
+  qsizetype whole = first;
+  if (start > starts_[first]) {
+    text += QStringView(LineWithBreak(first)).mid(start - starts_[first]);
+    ++whole;
+  }
+  AppendDecoded(text, blocks_, ByteStart(whole), ByteStart(last), starts_[last] - starts_[whole]);
+  if (end > starts_[last]) text += QStringView(LineWithBreak(last)).left(end - starts_[last]);
+  return text;
+}
+
+qsizetype ResultBox::ByteStart(qsizetype line) const {
+  const auto after =
+      std::lower_bound(wide_.begin(), wide_.end(), line,
+                       [](const WideLine& wide, qsizetype l) { return wide.line < l; });
+  return starts_[line] + (after == wide_.begin() ? 0 : std::prev(after)->extraBytes);
+}
+
+bool ResultBox::ByteAt(qsizetype position, qsizetype& byte) const {
+  const qsizetype line = LineOf(position);
+  const qsizetype column = position - starts_[line];
+  const auto wide = std::lower_bound(wide_.begin(), wide_.end(), line,
+                                     [](const WideLine& w, qsizetype l) { return w.line < l; });
+  const qsizetype start = starts_[line] + (wide == wide_.begin() ? 0 : std::prev(wide)->extraBytes);
+  if (wide == wide_.end() || wide->line != line) {
+    byte = start + column;
+    return true;
+  }
+  const QString text = LineWithBreak(line);
+  if (column > 0 && column < text.size() && text[column].isLowSurrogate() &&
+      text[column - 1].isHighSurrogate()) {
+    return false;
+  }
+  byte = start + QStringView(text).left(column).toUtf8().size();
+  return true;
+}
+
+void ResultBox::AppendBytes(const char* bytes, qsizetype size) {
+  while (size > 0) {
+    if (static_cast<qsizetype>(blocks_.size()) * kBlockBytes == bytes_) {
+      // Left uninitialised: the pages cost memory only once the text reaches them.
+      blocks_.emplace_back(new char[kBlockBytes]);
+    }
+    const qsizetype at = bytes_ % kBlockBytes;
+    const qsizetype take = std::min(size, kBlockBytes - at);
+    std::memcpy(blocks_.back().get() + at, bytes, static_cast<size_t>(take));
+    bytes_ += take;
+    bytes += take;
+    size -= take;
+  }
+}
+
+bool ResultBox::WriteUtf8(QIODevice& device, qsizetype start, qsizetype length) const {
+  start = std::clamp<qsizetype>(start, 0, Size());
+  const qsizetype end = start + std::clamp<qsizetype>(length, 0, Size() - start);
+  qsizetype from = 0, to = 0;
+  if (!ByteAt(start, from) || !ByteAt(end, to)) {
+    const QByteArray bytes = Mid(start, end - start).toUtf8();
+    return device.write(bytes) == bytes.size();
+  }
+  bool written = true;
+  ForEachPiece(blocks_, from, to, [&](const char* data, qsizetype size) {
+    written = written && device.write(data, size) == size;
+  });
+  return written;
+}
+
+void ResultBox::CopyToClipboard(qsizetype start, qsizetype length, QClipboard::Mode mode) const {
+  start = std::clamp<qsizetype>(start, 0, Size());
+  const qsizetype end = start + std::clamp<qsizetype>(length, 0, Size() - start);
+  qsizetype from = 0, to = 0;
+  if (!ByteAt(start, from) || !ByteAt(end, to)) {
+    QApplication::clipboard()->setText(Mid(start, end - start), mode);
+    return;
+  }
+  QApplication::clipboard()->setMimeData(new BlocksMimeData(blocks_, from, to, end - start), mode);
 }
 
 void ResultBox::AppendLine(std::string_view utf8) {
@@ -129,41 +305,50 @@ void ResultBox::AppendLine(std::string_view utf8) {
     qreal width = 0;
     for (const char c : utf8) width += asciiAdvance_[static_cast<unsigned char>(c)];
     widest_ = std::max(widest_, width);
-    text_.append(QLatin1String(utf8.data(), size));
+    AppendBytes(utf8.data(), size);
+    starts_.push_back(starts_.back() + size + 2);
   } else {
-    const qsizetype begin = text_.size();
-    text_.append(QString::fromUtf8(utf8.data(), size));
-    widest_ = std::max(widest_, EstimatedWidth(QStringView(text_).mid(begin)));
+    // Kept as the UTF-8 of what the line shows, so that bytes and characters always agree.
+    const QString line = QString::fromUtf8(utf8.data(), size);
+    const QByteArray bytes = line.toUtf8();
+    widest_ = std::max(widest_, EstimatedWidth(line));
+    const qsizetype before = wide_.empty() ? 0 : wide_.back().extraBytes;
+    wide_.push_back({LineCount(), before + bytes.size() - line.size()});
+    AppendBytes(bytes.constData(), bytes.size());
+    starts_.push_back(starts_.back() + line.size() + 2);
   }
-  text_.append(QLatin1String("\r\n"));
-  starts_.push_back(text_.size());
+  AppendBytes("\r\n", 2);
   ScheduleSync();
 }
 
 void ResultBox::Clear() {
   const qsizetype announced = Announced();
   if (QAccessible::isActive() && announced > 0 && announced <= std::numeric_limits<int>::max()) {
-    QAccessibleTextRemoveEvent event(this, 0, text_.left(announced));
+    QAccessibleTextRemoveEvent event(this, 0, Mid(0, announced));
     QAccessible::updateAccessibility(&event);
   }
-  text_.clear();
-  starts_.assign(1, 0);
+  // Given back, not kept: a box of millions of lines holds hundreds of megabytes.
+  blocks_ = {};
+  bytes_ = 0;
+  starts_ = {0};
+  wide_ = {};
   anchor_ = position_ = 0;
   widest_ = 0;
   syncedLines_ = 1;
+  announcedLines_ = 0;
   SyncScrollBars();
   viewport()->update();
   SelectionMoved();
 }
 
 void ResultBox::SetSelection(qsizetype start, qsizetype length) {
-  anchor_ = std::clamp<qsizetype>(start, 0, text_.size());
-  position_ = anchor_ + std::clamp<qsizetype>(length, 0, text_.size() - anchor_);
+  anchor_ = std::clamp<qsizetype>(start, 0, Size());
+  position_ = anchor_ + std::clamp<qsizetype>(length, 0, Size() - anchor_);
   SelectionMoved();
 }
 
 void ResultBox::Copy() const {
-  if (SelectionLength() > 0) QApplication::clipboard()->setText(SelectedText());
+  if (SelectionLength() > 0) CopyToClipboard(SelectionStart(), SelectionLength());
 }
 
 qsizetype ResultBox::LineOf(qsizetype offset) const {
@@ -180,7 +365,7 @@ qsizetype ResultBox::ColumnOf(qsizetype line, qsizetype offset) const {
 }
 
 void ResultBox::LayOut(qsizetype line, QTextLayout& layout) const {
-  layout.setText(Line(line).toString());
+  layout.setText(Line(line));
   layout.setFont(font());
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
@@ -204,7 +389,7 @@ qreal ResultBox::LeftEdge() const {
 }
 
 QRect ResultBox::CharacterRect(qsizetype offset) const {
-  offset = std::clamp<qsizetype>(offset, 0, text_.size());
+  offset = std::clamp<qsizetype>(offset, 0, Size());
   const qsizetype line = LineOf(offset);
   const auto column = static_cast<int>(ColumnOf(line, offset));
   QTextLayout layout;
@@ -230,7 +415,7 @@ qsizetype ResultBox::PositionAt(QPoint point) const {
 
 void ResultBox::EnsureVisible(qsizetype offset) {
   SyncScrollBars();
-  offset = std::clamp<qsizetype>(offset, 0, text_.size());
+  offset = std::clamp<qsizetype>(offset, 0, Size());
   const qsizetype line = LineOf(offset);
   QScrollBar* vertical = verticalScrollBar();
   if (line < vertical->value()) {
@@ -261,18 +446,23 @@ qsizetype ResultBox::Moved(Motion motion) const {
     return std::min(starts_[target] + column, LineEnd(target));
   };
   switch (motion) {
-    case Motion::kLeft:
+    case Motion::kLeft: {
       if (column == 0) return line > 0 ? LineEnd(line - 1) : at;
       // A character outside the basic plane is one step, not two.
-      return at - (column >= 2 && text_[at - 1].isLowSurrogate() && text_[at - 2].isHighSurrogate()
-                       ? 2
-                       : 1);
-    case Motion::kRight:
+      const QString text = Line(line);
+      return at -
+             (column >= 2 && text[column - 1].isLowSurrogate() && text[column - 2].isHighSurrogate()
+                  ? 2
+                  : 1);
+    }
+    case Motion::kRight: {
       if (at == LineEnd(line)) return line < last ? starts_[line + 1] : at;
-      return at + (at + 1 < LineEnd(line) && text_[at].isHighSurrogate() &&
-                           text_[at + 1].isLowSurrogate()
+      const QString text = Line(line);
+      return at + (column + 1 < text.size() && text[column].isHighSurrogate() &&
+                           text[column + 1].isLowSurrogate()
                        ? 2
                        : 1);
+    }
     case Motion::kUp:
       return onLine(line - 1);
     case Motion::kDown:
@@ -288,7 +478,7 @@ qsizetype ResultBox::Moved(Motion motion) const {
     case Motion::kTextStart:
       return 0;
     case Motion::kTextEnd:
-      return text_.size();
+      return Size();
   }
   return at;
 }
@@ -326,15 +516,31 @@ void ResultBox::MeasureFont() {
   for (size_t c = 0; c < asciiAdvance_.size(); ++c) {
     asciiAdvance_[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
   }
+  // From the bytes, a line of ASCII without making its text.
   widest_ = 0;
-  for (qsizetype line = 0; line < LineCount(); ++line) {
-    widest_ = std::max(widest_, EstimatedWidth(Line(line)));
-  }
+  qreal width = 0;
+  bool ascii = true;
+  qsizetype line = 0;
+  ForEachPiece(blocks_, 0, bytes_, [&](const char* data, qsizetype size) {
+    for (qsizetype i = 0; i < size; ++i) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      if (c == '\n') {
+        widest_ = std::max(widest_, ascii ? width : EstimatedWidth(Line(line)));
+        width = 0;
+        ascii = true;
+        ++line;
+      } else if (c >= asciiAdvance_.size()) {
+        ascii = false;
+      } else if (c != '\r') {
+        width += asciiAdvance_[c];
+      }
+    }
+  });
 }
 
 void ResultBox::SyncScrollBars() {
   syncTimer_.stop();
-  AnnounceNewLines();
+  const bool announcedAll = AnnounceNewLines();
   const auto rows = static_cast<qsizetype>(starts_.size());
   const int visible = VisibleLines();
   QScrollBar* vertical = verticalScrollBar();
@@ -354,17 +560,32 @@ void ResultBox::SyncScrollBars() {
     viewport()->update();
   }
   syncedLines_ = rows;
+  // Screen readers that are behind hear of the rest as soon as the window has had its turn.
+  if (!announcedAll) syncTimer_.start(0, this);
 }
 
-void ResultBox::AnnounceNewLines() {
-  const qsizetype announced = Announced();
-  if (text_.size() == announced) return;
-  // A batch of lines at a time, and only while a screen reader listens; one that starts later
-  // reads the text whole and hears of the lines added from then on.
-  if (QAccessible::isActive() && announced <= std::numeric_limits<int>::max()) {
-    QAccessibleTextInsertEvent event(this, static_cast<int>(announced), text_.mid(announced));
-    QAccessible::updateAccessibility(&event);
+bool ResultBox::AnnounceNewLines() {
+  const qsizetype lines = LineCount();
+  // Only while a screen reader listens; one that starts later reads the text whole and hears
+  // of the lines added from then on.
+  if (!QAccessible::isActive() || Size() > std::numeric_limits<int>::max()) {
+    announcedLines_ = lines;
+    return true;
   }
+  QElapsedTimer clock;
+  clock.start();
+  while (announcedLines_ < lines && clock.elapsed() < kAnnounceBudgetMs) {
+    // Whole lines, as many as fit in a slice, and at least one.
+    const qsizetype announced = Announced();
+    const auto limit = std::upper_bound(starts_.begin() + announcedLines_ + 1,
+                                        starts_.begin() + lines + 1, announced + kAnnounceUnits);
+    const qsizetype last = std::max<qsizetype>(announcedLines_ + 1, (limit - starts_.begin()) - 1);
+    QAccessibleTextInsertEvent event(this, static_cast<int>(announced),
+                                     Mid(announced, starts_[last] - announced));
+    QAccessible::updateAccessibility(&event);
+    announcedLines_ = last;
+  }
+  return announcedLines_ == lines;
 }
 
 void ResultBox::ScheduleSync() {
@@ -516,7 +737,7 @@ void ResultBox::mouseReleaseEvent(QMouseEvent* event) {
   // What the mouse selected is offered for a middle-button paste, as on the rest of the desktop.
   QClipboard* clipboard = QApplication::clipboard();
   if (SelectionLength() > 0 && clipboard->supportsSelection()) {
-    clipboard->setText(SelectedText(), QClipboard::Selection);
+    CopyToClipboard(SelectionStart(), SelectionLength(), QClipboard::Selection);
   }
 }
 
@@ -537,7 +758,7 @@ void ResultBox::contextMenuEvent(QContextMenuEvent* event) {
   copy->setEnabled(SelectionLength() > 0);
   QAction* all = menu.addAction(tr("Select All"), this, &ResultBox::SelectAll);
   all->setShortcut(QKeySequence::SelectAll);
-  all->setEnabled(!text_.isEmpty());
+  all->setEnabled(Size() > 0);
   menu.exec(event->globalPos());
 }
 

@@ -1,8 +1,11 @@
 // ResultBox: a result page's read-only box of addresses, one per line, every line ended by CR LF.
 //
 // A text document spends microseconds on each line it takes, which on a folder rich in addresses
-// is more than the scan that finds them. This box keeps its text as one string with the offset
-// where each line starts and lays out only the lines in view, so taking a line costs an append.
+// is more than the scan that finds them. This box keeps its text as UTF-8 in blocks of a fixed
+// size with the offset where each line starts, and lays out only the lines in view, so taking a
+// line costs an append that never moves what is there: with millions of lines, one string would
+// be copied as it grows and hold every character twice. The whole text is made only when it is
+// asked for; the clipboard and Export read the blocks themselves.
 // What a user does with a read-only text box works as usual: selecting by mouse and keyboard,
 // copying, the context menu, scrolling both ways, and screen readers reading the text.
 //
@@ -13,16 +16,25 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+class QIODevice;
+class QMimeData;
 class QTextLayout;
 
 namespace tessarine {
+
+// A copy of one line, offering what a view of it would.
+struct LineText : QString {
+  QString toString() const { return *this; }
+};
 
 class ResultBox : public QAbstractScrollArea {
   Q_OBJECT
@@ -35,22 +47,32 @@ class ResultBox : public QAbstractScrollArea {
   void AppendLine(std::string_view utf8);
   void Clear();
 
-  // Every line followed by CR LF.
-  const QString& Text() const { return text_; }
+  // Every line followed by CR LF; made anew at each call, in time linear in its length.
+  QString Text() const { return Mid(0, Size()); }
+  // The length of Text().
+  qsizetype Size() const { return starts_.back(); }
   qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()) - 1; }
   // A line without its line break; the empty line after the last break is line LineCount().
-  QStringView Line(qsizetype line) const;
+  LineText Line(qsizetype line) const;
+  // The part of Text() from start on, both limited to the text.
+  QString Mid(qsizetype start, qsizetype length) const;
+  // Writes that part to the device as UTF-8; false when the device fails.
+  bool WriteUtf8(QIODevice& device, qsizetype start, qsizetype length) const;
+  // Puts that part on the clipboard as Unicode text. The clipboard shares the box's blocks and
+  // makes the text only when it is pasted, so a copy of millions of lines costs no time.
+  void CopyToClipboard(qsizetype start, qsizetype length,
+                       QClipboard::Mode mode = QClipboard::Clipboard) const;
 
   qsizetype SelectionStart() const { return std::min(anchor_, position_); }
   qsizetype SelectionLength() const { return std::abs(position_ - anchor_); }
-  QString SelectedText() const { return text_.mid(SelectionStart(), SelectionLength()); }
+  QString SelectedText() const { return Mid(SelectionStart(), SelectionLength()); }
   // Selects from start on, both limited to the text; the cursor goes to the selection's end. The
   // view stays where it is.
   void SetSelection(qsizetype start, qsizetype length);
   qsizetype CursorPosition() const { return position_; }
-  void SelectAll() { SetSelection(0, text_.size()); }
+  void SelectAll() { SetSelection(0, Size()); }
   // The selected text is the whole text.
-  bool AllSelected() const { return SelectionLength() == text_.size(); }
+  bool AllSelected() const { return SelectionLength() == Size(); }
   // Puts the selection on the clipboard, as its copy command does; nothing when none.
   void Copy() const;
 
@@ -107,19 +129,42 @@ class ResultBox : public QAbstractScrollArea {
   // Brings the scroll bars and screen readers up to date with the lines added since the last
   // time.
   void SyncScrollBars();
-  void AnnounceNewLines();
+  // Tells screen readers of a slice of the lines they have not heard of; false when more
+  // remain.
+  bool AnnounceNewLines();
   // The length of the text that screen readers were told of.
-  qsizetype Announced() const { return starts_[syncedLines_ - 1]; }
+  qsizetype Announced() const { return starts_[announcedLines_]; }
   void ScheduleSync();
 
-  QString text_;
+  // Where a line's UTF-8 starts in the blocks.
+  qsizetype ByteStart(qsizetype line) const;
+  // The byte where a position of the text falls; false when it splits a character in two.
+  bool ByteAt(qsizetype position, qsizetype& byte) const;
+  void AppendBytes(const char* bytes, qsizetype size);
+  // The UTF-8 of the lines from first to before last, line breaks included, as text.
+  QString Decoded(qsizetype first, qsizetype last) const;
+  // A line with its line break; the empty last line as an empty string.
+  QString LineWithBreak(qsizetype line) const;
+
+  // The text as UTF-8, every line followed by CR LF, in blocks of a fixed size that never move;
+  // a line may go on from one block into the next. Shared with what the clipboard holds.
+  std::vector<std::shared_ptr<char[]>> blocks_;
+  qsizetype bytes_ = 0;               // bytes of the text
   std::vector<qsizetype> starts_{0};  // where each line starts, and the end of the text
+  // The lines with a character outside ASCII, whose UTF-8 is longer than their UTF-16, in
+  // order: the line and how many more bytes than UTF-16 units it and those before it take.
+  struct WideLine {
+    qsizetype line;
+    qsizetype extraBytes;
+  };
+  std::vector<WideLine> wide_;
   qsizetype anchor_ = 0;
   qsizetype position_ = 0;
   qreal widest_ = 0;                       // the widest line, in pixels
   std::array<qreal, 128> asciiAdvance_{};  // of the box's font
   // The lines, the empty last one included, that the scroll bars and screen readers know of.
   qsizetype syncedLines_ = 1;
+  qsizetype announcedLines_ = 0;  // the lines screen readers were told of
   QBasicTimer syncTimer_;
   QBasicTimer dragScroll_;
   bool dragging_ = false;

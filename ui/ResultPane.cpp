@@ -16,13 +16,27 @@ namespace {
 const QString kSelectAll = QStringLiteral("Select All");
 const QString kUnselectAll = QStringLiteral("UnSelect All");
 
-bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString* error) {
+// Replaces the file with what write puts into it, or leaves it as it was.
+template <typename Write>
+bool WriteWhole(const QString& fileName, Write&& write, QString* error) {
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
     if (error) *error = file.errorString();
     return false;
   }
   return true;
+}
+
+// The part of the box, and one CR LF after it when asked for, as UTF-8; straight from the
+// box's blocks, without a copy of millions of lines in between.
+bool WriteBoxPart(const ResultBox& box, qsizetype start, qsizetype length, bool lineBreak,
+                  const QString& fileName, QString* error) {
+  return WriteWhole(
+      fileName,
+      [&](QIODevice& file) {
+        return box.WriteUtf8(file, start, length) && (!lineBreak || file.write("\r\n", 2) == 2);
+      },
+      error);
 }
 
 }  // namespace
@@ -76,7 +90,7 @@ int ResultPane::LineCount() const {
 }
 
 bool ResultPane::IsEmpty() const {
-  return box_->Text().isEmpty();
+  return box_->Size() == 0;
 }
 
 void ResultPane::ClearBox() {
@@ -116,10 +130,12 @@ void ResultPane::ExportClick(QWidget* owner) {
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
   const QString fileName = dialog->selectedFiles().constFirst();
-  const QString selected = SelectedText();
+  // The selected text and a line break, as SaveSelectionToFile writes it; or the whole text.
+  const bool selected = box_->SelectionLength() > 0;
   QString error;
-  const bool written = selected.isEmpty() ? WriteWhole(fileName, Text().toUtf8(), &error)
-                                          : SaveSelectionToFile(selected, fileName, &error);
+  const bool written = selected ? WriteBoxPart(*box_, box_->SelectionStart(),
+                                               box_->SelectionLength(), true, fileName, &error)
+                                : WriteBoxPart(*box_, 0, box_->Size(), false, fileName, &error);
   // The results are not saved, and the user must not believe they are.
   if (!written) {
     ShowWarningBox(
@@ -128,8 +144,11 @@ void ResultPane::ExportClick(QWidget* owner) {
 }
 
 void ResultPane::ClipboardClick() {
-  const QString selected = SelectedText();
-  QApplication::clipboard()->setText(selected.isEmpty() ? Text() : selected);
+  if (box_->SelectionLength() > 0) {
+    box_->CopyToClipboard(box_->SelectionStart(), box_->SelectionLength());
+  } else {
+    box_->CopyToClipboard(0, box_->Size());
+  }
 }
 
 void ResultPane::ClearClick() {
@@ -145,7 +164,9 @@ void ResultPane::Show() {
 }
 
 bool SaveSelectionToFile(const QString& text, const QString& fileName, QString* error) {
-  return WriteWhole(fileName, (text + QStringLiteral("\r\n")).toUtf8(), error);
+  const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
+  return WriteWhole(
+      fileName, [&](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
 }  // namespace tessarine

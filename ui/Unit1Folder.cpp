@@ -2,6 +2,7 @@
 // queues what it finds; this page's wait loop takes the queue into the result box, on the UI
 // thread, where the duplicate test is made.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +29,11 @@ namespace {
 constexpr auto kWaitSlice = std::chrono::milliseconds(1);
 // While a scan of another page runs inside the wait loop, the queue is still taken this often.
 constexpr int kNestedTakeInterval = 20;
+// The longest the wait loop spends taking addresses before the window's events get their turn:
+// a queue of millions, left when the walk ends quickly, is taken in slices.
+constexpr qint64 kTakeSliceMs = 20;
+// Addresses taken between two looks at the clock.
+constexpr size_t kTakeStride = 4096;
 
 // The folder picker: a folder of the file system, owned by the window. Gives false when
 // nothing usable was chosen.
@@ -49,27 +55,44 @@ class QueueTaker {
  public:
   QueueTaker(FolderScanSink& queue, ResultPane& pane) : queue_(queue), pane_(pane) {}
 
-  // Moves every queued address into the pane unless it already holds it, letter case ignored.
-  void Take() {
+  // Moves queued addresses into the pane unless it already holds them, letter case ignored,
+  // for a slice of time at most. True when the queue was found empty: all that was queued
+  // before the call has been taken.
+  bool Take() {
     // The box was emptied when the scan began and holds exactly what was queued and taken
     // since, so the worker's mark answers the duplicate test: an address queued before is in
     // the box, any other is not. Once the user empties the box, every address is looked up.
     if (pane_.LineCount() < lines_) repeatsKnown_ = false;
-    queue_.TakeAll(batch_);
-    for (size_t i = 0; i < batch_.size(); ++i) {
-      if (repeatsKnown_) {
-        if (!batch_.Repeated(i)) pane_.AppendNew(batch_[i]);
-      } else if (!pane_.Contains(batch_[i])) {
-        pane_.Append(batch_[i]);
+    QElapsedTimer clock;
+    clock.start();
+    bool empty = false;
+    while (!empty) {
+      if (next_ == batch_.size()) {
+        queue_.TakeAll(batch_);
+        next_ = 0;
+        empty = batch_.size() == 0;
       }
+      const size_t end = std::min(batch_.size(), next_ + kTakeStride);
+      for (; next_ < end; ++next_) {
+        if (repeatsKnown_) {
+          if (!batch_.Repeated(next_)) pane_.AppendNew(batch_[next_]);
+        } else if (!pane_.Contains(batch_[next_])) {
+          pane_.Append(batch_[next_]);
+        }
+      }
+      if (clock.elapsed() >= kTakeSliceMs) break;
     }
     lines_ = pane_.LineCount();
+    return empty;
   }
+  // Addresses taken from the queue and not yet into the pane.
+  bool Pending() const { return next_ < batch_.size(); }
 
  private:
   FolderScanSink& queue_;
   ResultPane& pane_;
   FolderScanSink::Batch batch_;
+  size_t next_ = 0;           // the first address of batch_ not yet taken
   int lines_ = 0;             // the box's lines after the last take
   bool repeatsKnown_ = true;  // no line has left the box during this scan
 };
@@ -138,14 +161,19 @@ void TForm1::Button4Click() {
       nestedTake.start(kNestedTakeInterval);
       for (;;) {
         if (queue->Finished()) break;
-        queue->WaitForWork(kWaitSlice);
+        if (!taker.Pending()) queue->WaitForWork(kWaitSlice);
         taker.Take();
         PumpUiEvents();
         if (ClosingFlag) break;
       }
     }
     // After the window began to close, what the worker still queues is dropped with its queue.
-    if (queue->Finished()) taker.Take();
+    // The rest of a walk that has ended is taken a slice at a time, the window's events between.
+    if (queue->Finished()) {
+      while (!taker.Take()) {
+        if (!ClosingFlag) PumpUiEvents();
+      }
+    }
     Button5->setEnabled(false);
     Button4->setText(QStringLiteral("Scan"));
     Button4->setEnabled(true);

@@ -1,6 +1,7 @@
 // The window's folder scan at millions of addresses, measured from inside the real window:
 //
 //   window-scale-bench DIR [--ops] [--out FILE]
+//   window-scale-bench --idle SECONDS
 //
 // Creates TForm1 (offscreen unless the platform says otherwise), switches the finish message
 // off, types DIR into the folder box and clicks Scan. Meanwhile a 10 ms timer measures its own
@@ -9,9 +10,12 @@
 // addresses, the timer's longest and 99th-percentile lateness, and the peak resident memory.
 // With --ops it then times what a user does with the full box, each to the end of the repaint
 // it causes: scrolling, selecting by keys and mouse, Select All, Export and Clipboard (the save
-// dialog is answered by code). With --out it writes the box's lines there, LF ended, to compare
-// with tessarine-cli's output.
+// dialog is answered by code). With --out it writes the box's text there as Export does (CR LF
+// ends), to compare with tessarine-cli's output. --idle runs the probe alone on the idle
+// window: how late the timer comes on this machine, at this load, when the window has nothing
+// to do.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,7 +47,15 @@ namespace {
 
 constexpr int kProbeMs = 10;
 
-// A 10 ms timer that records how late each of its ticks comes.
+qint64 ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// A 10 ms timer that records how late each of its ticks comes, and how much processor time the
+// UI thread itself spent between two ticks: on a loaded machine a tick also comes late while the
+// thread waits for a processor, which the second figure leaves out.
 class LatencyProbe {
  public:
   LatencyProbe() {
@@ -53,28 +65,37 @@ class LatencyProbe {
       const qint64 now = clock_.nsecsElapsed();
       late_.push_back(std::max<qint64>(0, now - last_ - kProbeMs * 1000000LL));
       last_ = now;
+      const qint64 cpu = ThreadCpuNs();
+      busiest_ = std::max(busiest_, cpu - lastCpu_);
+      lastCpu_ = cpu;
     });
   }
   void Start() {
     late_.clear();
     clock_.start();
     last_ = 0;
+    lastCpu_ = ThreadCpuNs();
+    busiest_ = 0;
     timer_.start();
   }
   // The lateness still running when the probe stops counts too: a stall at the very end.
   void Stop() {
     timer_.stop();
     late_.push_back(std::max<qint64>(0, clock_.nsecsElapsed() - last_ - kProbeMs * 1000000LL));
+    busiest_ = std::max(busiest_, ThreadCpuNs() - lastCpu_);
     std::sort(late_.begin(), late_.end());
   }
   double MaxMs() const { return late_.empty() ? 0 : late_.back() / 1e6; }
   double P99Ms() const { return late_.empty() ? 0 : late_[(late_.size() - 1) * 99 / 100] / 1e6; }
   size_t Ticks() const { return late_.size(); }
+  double BusyMaxMs() const { return busiest_ / 1e6; }
 
  private:
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
+  qint64 lastCpu_ = 0;
+  qint64 busiest_ = 0;  // the most processor time between two ticks
   std::vector<qint64> late_;
 };
 
@@ -108,6 +129,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool ops = arguments.contains(QStringLiteral("--ops"));
+  const bool idle = arguments.at(1) == QStringLiteral("--idle");
   const qsizetype outAt = arguments.indexOf(QStringLiteral("--out"));
   tessarine::InstallUiPump();
   // The update check that the window starts by itself stays on this machine: no server name.
@@ -122,6 +144,14 @@ int main(int argc, char** argv) {
 
   LatencyProbe probe;
   QElapsedTimer clock;
+  if (idle) {
+    probe.Start();
+    QTest::qWait(static_cast<int>(arguments.value(2).toDouble() * 1000));
+    probe.Stop();
+    std::printf("idle stall_max_ms=%.1f stall_p99_ms=%.1f busy_max_ms=%.1f ticks=%zu\n",
+                probe.MaxMs(), probe.P99Ms(), probe.BusyMaxMs(), probe.Ticks());
+    return 0;
+  }
   probe.Start();
   clock.start();
   form.Button4->click();
@@ -129,8 +159,10 @@ int main(int argc, char** argv) {
   probe.Stop();
   tessarine::ResultPane& pane = form.Pane2();
   std::printf(
-      "scan_s=%.3f addresses=%d stall_max_ms=%.1f stall_p99_ms=%.1f ticks=%zu peak_rss_mb=%.1f\n",
-      seconds, pane.LineCount(), probe.MaxMs(), probe.P99Ms(), probe.Ticks(), PeakRssMb());
+      "scan_s=%.3f addresses=%d stall_max_ms=%.1f stall_p99_ms=%.1f busy_max_ms=%.1f ticks=%zu "
+      "peak_rss_mb=%.1f\n",
+      seconds, pane.LineCount(), probe.MaxMs(), probe.P99Ms(), probe.BusyMaxMs(), probe.Ticks(),
+      PeakRssMb());
   std::fflush(stdout);
 
   if (ops) {
@@ -179,10 +211,11 @@ int main(int argc, char** argv) {
     };
     if (outAt > 0 && outAt + 1 < arguments.size()) {
       QFile out(arguments.at(outAt + 1));
-      if (!out.open(QIODevice::WriteOnly)) return 1;
-      out.write(pane.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8());
+      if (!out.open(QIODevice::WriteOnly) || !pane.box()->WriteUtf8(out, 0, pane.box()->Size())) {
+        return 1;
+      }
     }
-    const qint64 textSize = pane.Text().size();
+    const qint64 textSize = pane.box()->Size();
     for (const Op& op : list) {
       const double ms = Timed(view, op.action);
       std::printf("op %s ms=%.1f\n", op.name, ms);
@@ -193,8 +226,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(QFileInfo(exportPath).size()), PeakRssMb());
   } else if (outAt > 0 && outAt + 1 < arguments.size()) {
     QFile out(arguments.at(outAt + 1));
-    if (!out.open(QIODevice::WriteOnly)) return 1;
-    out.write(pane.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8());
+    if (!out.open(QIODevice::WriteOnly) || !pane.box()->WriteUtf8(out, 0, pane.box()->Size())) {
+      return 1;
+    }
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -152,6 +153,66 @@ class ResultBoxTest : public QObject {
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b\r\ncd"));
     QTest::keyClick(box_, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(box_->SelectedText(), box_->Text());
+  }
+
+  void manyLinesReadBackExactly() {
+    // Enough lines to fill several of the box's blocks, some with characters outside ASCII (one
+    // outside the basic plane), so that lines and characters lie across the blocks' ends.
+    QStringList lines;
+    QString expected;
+    for (int i = 0; i < 120000; ++i) {
+      std::string line = "user" + std::to_string(i);
+      line += i % 997 == 500    ? "@b\xC3\xBC"
+                                  "cher.de"
+              : i % 1499 == 700 ? "@x\xF0\x9F\x98\x80.com"
+                                : "@example.com";
+      box_->AppendLine(line);
+      lines.append(QString::fromUtf8(line));
+      expected += lines.constLast() + QStringLiteral("\r\n");
+    }
+    QCOMPARE(box_->Size(), expected.size());
+    QCOMPARE(box_->Text(), expected);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (box_->Line(i).toString() != lines[i]) QFAIL(qPrintable(QString::number(i)));
+    }
+
+    const qsizetype wide = expected.indexOf(QChar(0xFC));
+    const qsizetype astral = expected.indexOf(QChar::highSurrogate(0x1F600));
+    const qsizetype block = qsizetype{1} << 20;
+    struct Range {
+      const char* name;
+      qsizetype start, length;
+    };
+    const Range ranges[] = {
+        {"all", 0, expected.size()},
+        {"all but the first and last character", 1, expected.size() - 2},
+        {"across the first block's end", block - 40, 80},
+        {"across the second block's end", 2 * block - 7, 9},
+        {"from inside a line with a wide character", wide - 3, 5000},
+        {"ending inside it", wide - 5000, 5001},
+        {"inside it alone", wide, 1},
+        {"through a character outside the basic plane", astral - 2, 6},
+        {"ending inside that character", astral - 20, 21},
+        {"between CR and LF", 5, 1},
+        {"the end", expected.size(), 10},
+    };
+    for (const Range& range : ranges) {
+      const QString part = expected.mid(range.start, range.length);
+      QVERIFY2(box_->Mid(range.start, range.length) == part, range.name);
+      QBuffer written;
+      written.open(QIODevice::WriteOnly);
+      QVERIFY2(box_->WriteUtf8(written, range.start, range.length), range.name);
+      QVERIFY2(written.data() == part.toUtf8(), range.name);
+      box_->CopyToClipboard(range.start, range.length);
+      QVERIFY2(QApplication::clipboard()->text() == part, range.name);
+    }
+
+    // What the clipboard holds stays when the box is emptied and filled anew.
+    box_->CopyToClipboard(0, box_->Size());
+    box_->Clear();
+    box_->AppendLine("new@example.com");
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QCOMPARE(box_->Text(), QStringLiteral("new@example.com\r\n"));
   }
 
   void mouseSelects() {
