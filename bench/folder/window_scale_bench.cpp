@@ -211,11 +211,11 @@ int main(int argc, char** argv) {
     };
     if (outAt > 0 && outAt + 1 < arguments.size()) {
       QFile out(arguments.at(outAt + 1));
-      if (!out.open(QIODevice::WriteOnly) || !pane.box()->WriteUtf8(out, 0, pane.box()->Size())) {
+      if (!out.open(QIODevice::WriteOnly) || out.write(pane.Text().toUtf8()) < 0) {
         return 1;
       }
     }
-    const qint64 textSize = pane.box()->Size();
+    const qint64 textSize = pane.Text().size();
     for (const Op& op : list) {
       const double ms = Timed(view, op.action);
       std::printf("op %s ms=%.1f\n", op.name, ms);
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(QFileInfo(exportPath).size()), PeakRssMb());
   } else if (outAt > 0 && outAt + 1 < arguments.size()) {
     QFile out(arguments.at(outAt + 1));
-    if (!out.open(QIODevice::WriteOnly) || !pane.box()->WriteUtf8(out, 0, pane.box()->Size())) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(pane.Text().toUtf8()) < 0) {
       return 1;
     }
   }
