@@ -56,22 +56,23 @@ class QueueTaker {
   QueueTaker(FolderScanSink& queue, ResultPane& pane) : queue_(queue), pane_(pane) {}
 
   // Moves queued addresses into the pane unless it already holds them, letter case ignored,
-  // for a slice of time at most. True when the queue was found empty: all that was queued
-  // before the call has been taken.
+  // for a slice of time at most: first those left over from the last call, else what the
+  // queue holds now. True when there were none left over and the queue was empty.
   bool Take() {
     // The box was emptied when the scan began and holds exactly what was queued and taken
     // since, so the worker's mark answers the duplicate test: an address queued before is in
     // the box, any other is not. Once the user empties the box, every address is looked up.
     if (pane_.LineCount() < lines_) repeatsKnown_ = false;
+    if (next_ == batch_.size()) {
+      // Once per call: a consumer that came back for more at once would only contend with the
+      // worker for the queue.
+      queue_.TakeAll(batch_);
+      next_ = 0;
+      if (batch_.size() == 0) return true;
+    }
     QElapsedTimer clock;
     clock.start();
-    bool empty = false;
-    while (!empty) {
-      if (next_ == batch_.size()) {
-        queue_.TakeAll(batch_);
-        next_ = 0;
-        empty = batch_.size() == 0;
-      }
+    while (next_ < batch_.size()) {
       const size_t end = std::min(batch_.size(), next_ + kTakeStride);
       for (; next_ < end; ++next_) {
         if (repeatsKnown_) {
@@ -83,7 +84,7 @@ class QueueTaker {
       if (clock.elapsed() >= kTakeSliceMs) break;
     }
     lines_ = pane_.LineCount();
-    return empty;
+    return false;
   }
   // Addresses taken from the queue and not yet into the pane.
   bool Pending() const { return next_ < batch_.size(); }
