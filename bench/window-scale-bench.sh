@@ -110,7 +110,7 @@ for name in $trees; do
     -v s="$scan" -v st="$stall / $p99 / $busy (idle $idle)" -v a="$a11y" -v cr="$cli_rss" -v wr="$window_rss" \
     -v sr="$scan_rss" -v t="$text_mb" -v same="$same" 'BEGIN {
       printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.3f | %.2fx | %s | %s | %s | %s | %.1f (text %.1f) |\n",
-        n, b / 1e6, f, same, c, w, w / c, s, s / c, st, a, cr, wr " (" sr " at the end of the scan)", cr + 2.5 * t, t }')")
+        n, b / 1e6, f, same, c, w, w / c, s, s / c, st, a, cr, sr, cr + 2.5 * t, t }')")
   while read -r _ op ms; do ops+=("| $name | $op | ${ms#ms=} |"); done < <(grep '^op ' "$out/$name.ops.log")
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -123,7 +123,7 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo "- machine: $(nproc) cores; load average before $load_before, after $load_after"
   echo "- times: hyperfine mean of $runs runs after one warm-up, whole process, warm page cache"
   echo
-  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | window scan s (click to end) | scan ÷ cli | longest stall / p99 / UI thread busy (ms) | stall, screen reader listening | cli peak MB | window peak MB | cli + 2.5 × text MB |"
+  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | window scan s (click to end) | scan ÷ cli | longest stall / p99 / UI thread busy (ms) | stall, screen reader listening | cli peak MB | window peak MB (to the end of the scan) | cli + 2.5 × text MB |"
   echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|"
   printf '%s\n' "${rows[@]}"
   echo
