@@ -28,7 +28,8 @@ class ExcludeSnapshot {
   bool Contains(std::string_view entry) const;
 
   // True when some entry matches the address as a mask (the whole address) or as a regular
-  // expression (anywhere in it). An entry that is not a valid mask does not match as one.
+  // expression (anywhere in it). An entry that is not a valid mask does not match as one. Runs
+  // the UI's pending events before each entry.
   bool Matches(std::string_view address) const;
 
  private:
