@@ -1,12 +1,13 @@
 #include "scan/Http.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "engine/Text.h"
-#include "scan/CurlLibrary.h"
 
 namespace tessarine {
 
@@ -107,7 +108,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     // A known length is taken at once: growing by doubling would hold up to half as much again.
     curl_off_t length = -1;
     if (t->body.empty() &&
-        Curl()->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
       t->body.reserve(std::min(static_cast<size_t>(length), t->maxBody));
     }
@@ -142,16 +143,23 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
   return t->idleLimit != Clock::duration::zero() && now - t->lastActivity > t->idleLimit;
 }
 
+// curl's global state, set up once for the whole process before the first request, whichever
+// thread makes it.
+bool CurlReady() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
 struct CurlDeleter {
-  void operator()(CURL* curl) const { Curl()->easy_cleanup(curl); }
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 // Adds a header line; false only when curl cannot take it.
 bool AddHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::string& line) {
-  curl_slist* grown = Curl()->slist_append(list.get(), line.c_str());
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
   if (!grown) return false;
   list.release();
   list.reset(grown);
@@ -214,9 +222,8 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
                         std::string_view headers, std::optional<std::string_view> body,
                         bool useHttps, int timeoutSeconds, const HttpOptions& options) {
   if (!IsPlausibleHost(host) || !IsToken(verb)) return {};
-  const CurlLibrary* library = Curl();
-  if (!library) return {};
-  std::unique_ptr<CURL, CurlDeleter> curl(library->easy_init());
+  if (!CurlReady()) return {};
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return {};
   CURL* h = curl.get();
 
@@ -246,52 +253,52 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
     if (!HasHeader(headers, name) && !AddHeader(headerList, std::string(name) + ":")) return {};
   }
 
-  library->easy_setopt(h, CURLOPT_URL, url.c_str());
-  library->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  library->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  library->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  library->easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  library->easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  library->easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  library->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  library->easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  library->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  library->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.trustedCertificates.empty()) {
     curl_blob blob{const_cast<char*>(options.trustedCertificates.data()),
                    options.trustedCertificates.size(), CURL_BLOB_COPY};
-    library->easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-    library->easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    library->easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
   if (timeoutSeconds > 0) {
-    library->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
   }
-  library->easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
   if (verb == "GET" && !body) {
-    library->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (verb == "HEAD" && !body) {
-    library->easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
     if (body) {
-      library->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      library->easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data());
     }
     const std::string method(verb);
-    library->easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies it
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies it
   }
-  library->easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-  library->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  library->easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-  library->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  library->easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
-  library->easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
-  library->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  library->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  library->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
   // Whatever ended the transfer, the bytes read until then are the result.
-  library->easy_perform(h);
+  curl_easy_perform(h);
   return std::move(transfer.body);
 }
 
