@@ -26,6 +26,9 @@ constexpr size_t kPathWidth = 2048;
 constexpr std::string_view kDownloadHeaders = "Connection: close";
 constexpr int kDownloadTimeoutSeconds = 3;
 
+// The longest wait for the connection, in milliseconds, between two looks at the time-out.
+constexpr int kLookInterval = 100;
+
 bool IsAsciiAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -95,7 +98,10 @@ struct Transfer {
   size_t maxBody = kMaxBodyBytes;
   Clock::duration idleLimit{};  // zero: no limit
   Clock::time_point lastActivity = Clock::now();
-  curl_off_t down = 0, up = 0;
+
+  bool IdleTooLong(Clock::time_point now) const {
+    return idleLimit != Clock::duration::zero() && now - lastActivity > idleLimit;
+  }
 };
 
 // Bodies of redirects that are followed never arrive here; only the final response's body.
@@ -130,19 +136,6 @@ int OnConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// curl has no per-read time-out; this makes one: a transfer that moves no byte in either
-// direction for the limit ends, keeping what it read. Connecting is bounded by curl itself.
-int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-  auto* t = static_cast<Transfer*>(user);
-  const auto now = Clock::now();
-  if (down != t->down || up != t->up) {
-    t->down = down;
-    t->up = up;
-    t->lastActivity = now;
-  }
-  return t->idleLimit != Clock::duration::zero() && now - t->lastActivity > t->idleLimit;
-}
-
 // curl's global state, set up once for the whole process before the first request, whichever
 // thread makes it.
 bool CurlReady() {
@@ -153,6 +146,16 @@ bool CurlReady() {
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+// The easy handle's place in a multi handle, given up before either handle is cleaned up.
+struct Attached {
+  CURLM* multi;
+  CURL* easy;
+  ~Attached() { curl_multi_remove_handle(multi, easy); }
+};
+
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -293,12 +296,24 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-  // Whatever ended the transfer, the bytes read until then are the result.
-  curl_easy_perform(h);
+  // The transfer is driven here rather than inside curl_easy_perform. curl counts only body bytes
+  // as progress, and hands on a header only once its whole line has come; a wait that ends on
+  // activity of the connection counts instead, so that every byte that arrives, a byte of the
+  // status line or of a header too, is progress. Whatever ends the transfer, the bytes read
+  // until then are the result.
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return {};
+  const Attached attached{multi.get(), h};
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
+    int events = 0;
+    if (curl_multi_poll(multi.get(), nullptr, 0, kLookInterval, &events) != CURLM_OK) break;
+    const Clock::time_point now = Clock::now();
+    if (events > 0) transfer.lastActivity = now;
+    if (transfer.IdleTooLong(now)) break;
+  }
   return std::move(transfer.body);
 }
 

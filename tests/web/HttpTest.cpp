@@ -3,6 +3,7 @@
 // stalled, huge and endless bodies, and which requests are never made.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -22,6 +23,7 @@ using testing::ScopedEnv;
 using testing::ServerIdentity;
 using testing::SilentSite;
 using testing::TestAuthority;
+using testing::TricklingSite;
 using testing::WebTest;
 
 // Puts the site's address where a URL template says "HOST".
@@ -408,6 +410,34 @@ TEST_F(WebHttp, StalledBodyKeepsWhatCameBeforeTheStall) {
   EXPECT_EQ(DownloadPage(site.Url("/slow")),
             "p0@example.com  \np1@example.com  \np2@example.com  \np3@example.com  \n"
             "p4@example.com");
+}
+
+// Status line and headers that come slowly but steadily are progress as body bytes are: only a
+// pause of the whole time-out ends a page. Each answer takes longer in all than the 3 s time-out;
+// no pause between two pieces comes near it.
+TEST_F(WebHttp, SlowButSteadyHeadersAreProgress) {
+  const std::string body = "trickle@example.com";
+  const std::string rest =
+      "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
+  const std::string status = "HTTP/1.1 200 OK\r\n";
+  std::vector<std::string> bytes;
+  for (char c : status) bytes.emplace_back(1, c);
+  bytes.push_back(rest);
+  std::vector<std::string> lines = {status};
+  for (int i = 0; i < 6; ++i) lines.push_back("X-Slow-" + std::to_string(i) + ": yes\r\n");
+  lines.push_back(rest);
+  struct TrickleCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds pause;
+  };
+  for (const TrickleCase& c :
+       {TrickleCase{"a byte at a time", bytes, std::chrono::milliseconds(200)},
+        TrickleCase{"a line at a time", lines, std::chrono::milliseconds(600)}}) {
+    TricklingSite site({c.pieces, c.pause, ""});
+    EXPECT_EQ(DownloadPage(site.Url("/slow")), body) << c.name;
+  }
 }
 
 }  // namespace
