@@ -26,7 +26,8 @@ constexpr size_t kPathWidth = 2048;
 constexpr std::string_view kDownloadHeaders = "Connection: close";
 constexpr int kDownloadTimeoutSeconds = 3;
 
-// The longest wait for the connection, in milliseconds, between two looks at the time-out.
+// The longest wait for the connection, in milliseconds, between two looks at a cancel request
+// and at the time-out.
 constexpr int kLookInterval = 100;
 
 bool IsAsciiAlnum(unsigned char c) {
@@ -155,6 +156,10 @@ struct Attached {
   CURL* easy;
   ~Attached() { curl_multi_remove_handle(multi, easy); }
 };
+
+bool Cancelled(const HttpOptions& options) {
+  return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
 
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -297,8 +302,9 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
 
-  // The transfer is driven here rather than inside curl_easy_perform. curl counts only body bytes
-  // as progress, and hands on a header only once its whole line has come; a wait that ends on
+  // The transfer is driven here rather than inside curl_easy_perform, so that no wait lasts
+  // longer than kLookInterval: a cancel is seen promptly. curl counts only body bytes as
+  // progress, and hands on a header only once its whole line has come; a wait that ends on
   // activity of the connection counts instead, so that every byte that arrives, a byte of the
   // status line or of a header too, is progress. Whatever ends the transfer, the bytes read
   // until then are the result.
@@ -308,11 +314,12 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
   for (;;) {
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
+    if (Cancelled(options)) break;
     int events = 0;
     if (curl_multi_poll(multi.get(), nullptr, 0, kLookInterval, &events) != CURLM_OK) break;
     const Clock::time_point now = Clock::now();
     if (events > 0) transfer.lastActivity = now;
-    if (transfer.IdleTooLong(now)) break;
+    if (Cancelled(options) || transfer.IdleTooLong(now)) break;
   }
   return std::move(transfer.body);
 }

@@ -4,6 +4,7 @@
 // of threads may call at once. No failure is reported: a request that fails gives what was read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct HttpOptions {
   std::string trustedCertificates;
   // Bytes of body kept at most; default kMaxBodyBytes.
   size_t maxBodyBytes = kMaxBodyBytes;
+  // When given: once set, the request ends within a tenth of a second or so, keeping what it
+  // read, and its connection is closed. Read from the requesting thread; set from any.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Sends verb with path as the request target to host, on port 443 over TLS when useHttps, else

@@ -440,5 +440,34 @@ TEST_F(WebHttp, SlowButSteadyHeadersAreProgress) {
   }
 }
 
+// A request that is given a cancel flag ends soon after the flag is set, however much the
+// server still has to send, and keeps what it read; the server sees the client go.
+TEST_F(WebHttp, CancelEndsARequestThatWouldRunOn) {
+  // About a minute of lines, 50 ms apart: a request that ignored the flag would read them all.
+  std::vector<std::string> pieces = {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"};
+  std::string whole;
+  for (int i = 0; i < 1200; ++i) {
+    pieces.push_back("line" + std::to_string(i) + "@example.com\n");
+    whole += pieces.back();
+  }
+  TricklingSite site({pieces, std::chrono::milliseconds(50), ""});
+  std::atomic<bool> cancel{false};
+  HttpOptions options;
+  options.cancel = &cancel;
+  std::string page;
+  std::thread fetch([&] { page = DownloadPage(site.Url("/endless"), options); });
+  // Some lines have gone out.
+  while (site.Sent() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  cancel = true;
+  fetch.join();
+  while (site.Abandoned() + site.Answered() == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(site.Abandoned(), 1);
+  // What had arrived, in order: a beginning of the whole, never all of it.
+  EXPECT_LT(page.size() + 1, whole.size());
+  EXPECT_EQ(whole.compare(0, page.size(), page), 0) << page.substr(0, 100);
+}
+
 }  // namespace
 }  // namespace tessarine
