@@ -226,10 +226,9 @@ int ScanFiles(const std::vector<std::string>& paths, AddressList& found) {
   for (const auto& path : paths) {
     InputFile input = OpenInputFile(path);
     if (input.fd >= 0) {
-      if (const int error = ScanOpenFileForEmails(input.fd, found)) {
-        input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
-      }
+      const int error = ScanOpenFileForEmails(input.fd, found);
       ::close(input.fd);
+      if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
     }
     if (input.status != 0) {
       Complain(path, input.problem);
