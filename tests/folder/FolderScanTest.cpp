@@ -378,6 +378,19 @@ TEST_F(FolderScanTest, TreeDeeperThanAnyPathIsWalkedToTheBottom) {
   }
 }
 
+// Every level of a chain deeper than the folders held open has one more sub-folder, walked after
+// the chain below it: on the way back up each level must be opened again.
+TEST_F(FolderScanTest, EveryLevelOfADeepChainHasMoreToWalkOnTheWayBack) {
+  std::string chain;
+  Lines expected;
+  for (int level = 1; level <= 40; ++level) {
+    chain += "d/";
+    Put(chain + "e/x.txt", "e" + std::to_string(level) + "@example.com");
+    expected.insert(expected.begin(), "e" + std::to_string(level) + "@example.com");
+  }
+  EXPECT_EQ(Walk(Options()), expected);
+}
+
 // Coming back up from below the folders held open, a folder with more sub-folders to walk is
 // opened again, and a folder moved away meanwhile gives nothing more while the rest goes on.
 TEST_F(FolderScanTest, DeepWalkComesBackToWideFoldersAboveIt) {
