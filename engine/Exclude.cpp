@@ -96,7 +96,11 @@ std::shared_ptr<const ExcludeSnapshot> ExcludeListFromBoxText(std::string_view b
 
 std::string LoadExcludeListFromFile(const std::string& path) {
   const TextFileLines file = ReadTextFileLines(path);
-  auto list = ExcludeSnapshot::Build(file.ok ? file.lines : std::vector<std::string>{});
+  return LoadExcludeListFromLines(file.ok ? file.lines : std::vector<std::string>{});
+}
+
+std::string LoadExcludeListFromLines(const std::vector<std::string>& lines) {
+  auto list = ExcludeSnapshot::Build(lines);
   std::string text = JoinExcludeEntries(list->entries());
   if (!text.empty()) list = ExcludeListFromBoxText(text);
   ReplaceExcludeList(std::move(list));

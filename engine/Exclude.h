@@ -67,4 +67,7 @@ std::shared_ptr<const ExcludeSnapshot> ExcludeListFromBoxText(std::string_view b
 // the box would be. Returns the normalised text (empty for a missing, unreadable or blank file).
 std::string LoadExcludeListFromFile(const std::string& path);
 
+// The same for lines already read from such a file.
+std::string LoadExcludeListFromLines(const std::vector<std::string>& lines);
+
 }  // namespace tessarine
