@@ -52,6 +52,27 @@ csv_field() {
 }
 field() { sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" "$2" | head -1; }
 
+# display command... : runs the command on a private X server with a D-Bus session and the
+# accessibility bus, the accessibility bridge of Qt programs switched on (xvfb, dbus-x11,
+# at-spi2-core and python3-pyatspi from Debian).
+screen_reader_session() {
+  local display=$1
+  shift
+  Xvfb ":$display" -screen 0 1280x1024x24 > /dev/null 2>&1 &
+  local xvfb=$!
+  sleep 1
+  (
+    export DISPLAY=":$display" QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    eval "$(dbus-launch --sh-syntax)"
+    /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+    local bus=$!
+    sleep 1
+    "$@"
+    kill "$bus" "$DBUS_SESSION_BUS_PID" 2> /dev/null
+  )
+  kill "$xvfb" 2> /dev/null
+}
+
 rows=()
 ops=()
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -97,7 +118,7 @@ for name in $trees; do
   a11y=-
   if [ -n "${SCALE_DISPLAY:-}" ]; then
     say "tree $name: with a screen reader listening on :$SCALE_DISPLAY"
-    /work/shared/gui/session.sh "$SCALE_DISPLAY" bash -c "
+    screen_reader_session "$SCALE_DISPLAY" bash -c "
       /usr/bin/python3 bench/folder/atspi_listener.py > '$out/$name.listener.log' 2>&1 & l=\$!
       for i in \$(seq 50); do grep -q ready '$out/$name.listener.log' && break; sleep 0.2; done
       env XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config QT_QPA_PLATFORM=xcb \
