@@ -328,10 +328,10 @@ void ResultBox::Clear() {
     QAccessible::updateAccessibility(&event);
   }
   // Given back, not kept: a box of millions of lines holds hundreds of megabytes.
-  blocks_ = {};
+  Blocks().swap(blocks_);
   bytes_ = 0;
-  starts_ = {0};
-  wide_ = {};
+  std::vector<qsizetype>{0}.swap(starts_);
+  std::vector<WideLine>().swap(wide_);
   anchor_ = position_ = 0;
   widest_ = 0;
   syncedLines_ = 1;
