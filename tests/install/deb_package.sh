@@ -4,6 +4,7 @@
 # an install under /usr, stripped programs; and tessarine-cli taken out of it runs and finds its
 # data files in usr/share/tessarine.
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -51,7 +52,7 @@ for program in tessarine tessarine-cli; do
     [ -n "$path" ] || path=$(ldconfig -p | awk -v s="$soname" '$1 == s { print $NF; exit }')
     owner=
     for candidate in "$(realpath "$path")" "$path"; do
-      owner=$(dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1)
+      owner=$(dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) || true
       [ -n "$owner" ] && break
     done
     has_dependency "$owner" || fail "$program links $soname of $owner, which Depends lacks"

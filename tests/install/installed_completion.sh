@@ -4,6 +4,7 @@
 # option of --help, folders where the program wants a folder and files where it wants a file.
 # Run once with bash-completion's helpers and once without them.
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
 completion=$PREFIX/share/bash-completion/completions/tessarine-cli
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

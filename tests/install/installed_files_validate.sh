@@ -3,6 +3,7 @@
 # desktop entry, the AppStream metadata (also against the installed tree: entry, icon, binaries),
 # both manual pages, the icons' sizes and the completion's syntax.
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -3,6 +3,7 @@
 # data files in <prefix>/share/tessarine: wherever the tree is moved, through a link, and not
 # when the program is copied away from it.
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,6 +4,7 @@
 # the tree has moved. It runs offscreen under a private config and data folder; the automatic
 # update check is off, so nothing leaves the machine.
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
 work=$(mktemp -d)
 pid=
 cleanup() {

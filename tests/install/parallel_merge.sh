@@ -4,6 +4,7 @@
 # same addresses, order and spelling. The tree is made so that any other order of its folders
 # changes the result, which the test also shows with plain byte order.
 set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export PATH=$PREFIX/bin:$PATH HOME=$work/home LC_ALL=C.UTF-8
