@@ -5,6 +5,7 @@
 
 #include "engine/Runtime.h"
 #include "ui/Form.UpdateAvailable.h"
+#include "ui/MessageBoxes.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"
@@ -24,8 +25,7 @@ QIcon ProgramIcon() {
 
 int Run(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tessarine"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tessarine"));
+  tessarine::SetApplicationTitle();
   // Lets the desktop match the window to the installed entry, its name and icon.
   QApplication::setDesktopFileName(QStringLiteral("example.orvandel.tessarine"));
   QApplication::setWindowIcon(ProgramIcon());
