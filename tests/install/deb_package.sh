@@ -30,6 +30,7 @@ expect_field Architecture "$arch"
 expect_field Section utils
 expect_field Priority optional
 expect_field Homepage "https://$WEB_HOST/products/tessarine/"
+expect_field Recommends ca-certificates
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Description) == "find the e-mail addresses"* ]] || fail "Description: $(field Description)"
 [ "$(field Description | awk 'length > 80' | wc -l)" -eq 0 ] || fail "Description has long lines"
@@ -37,7 +38,6 @@ expect_field Homepage "https://$WEB_HOST/products/tessarine/"
 # Depends as a list of package names, versions dropped.
 depends=$(field Depends | tr ',' '\n' | sed 's/([^)]*)//; s/ //g' | LC_ALL=C sort -u)
 has_dependency() { grep -qx "$1" <<<"$depends"; }
-# libcurl is opened at run time, by name, so it is listed by hand; the rest dpkg-shlibdeps found.
 for package in libqt6widgets6 libqt6gui6 libqt6core6 libpcre2-8-0 libstdc++6 libc6 libcurl4; do
   has_dependency "$package" || fail "Depends lacks $package: $(field Depends)"
 done
