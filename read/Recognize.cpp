@@ -10,6 +10,9 @@ namespace tessarine {
 
 namespace {
 
+// What text gives libmagic to look at: enough for a doctype or an html element after comments.
+constexpr size_t kTextHead = 8192;
+
 // A libmagic handle per thread: a handle may not be shared between threads, and loading the
 // database once per thread costs far less than once per file.
 class MagicHandle {
@@ -75,9 +78,9 @@ bool IsMailField(std::string_view name) {
 }
 
 // True when the text opens with a header block of mail: lines "Name: value" (with folded
-// continuation lines), at least two of them, at least one a field that mail carries, and the
-// block ended by an empty line (or by the end of what was looked at).
-bool OpensWithMailHeaders(std::string_view text) {
+// continuation lines), at least minFields of them, at least one a field that mail carries, and
+// the block ended by an empty line (or by the end of what was looked at).
+bool OpensWithMailHeaders(std::string_view text, size_t minFields = 2) {
   size_t pos = 0, fields = 0;
   bool mailField = false;
   while (pos < text.size()) {
@@ -99,13 +102,14 @@ bool OpensWithMailHeaders(std::string_view text) {
     mailField = mailField || IsMailField(line.substr(0, colon));
     if (last) break;
   }
-  return fields >= 2 && mailField;
+  return fields >= minFields && mailField;
 }
 
 bool LooksLikeMbox(std::string_view text) {
   if (!StartsWith(text, "From ")) return false;
   const size_t eol = text.find('\n');
-  return eol != std::string_view::npos && OpensWithMailHeaders(text.substr(eol + 1));
+  // The "From " line already says mail: one header field after it is enough.
+  return eol != std::string_view::npos && OpensWithMailHeaders(text.substr(eol + 1), 1);
 }
 
 // Markup that only HTML opens with, for pages that libmagic leaves as text (a fragment without
@@ -122,6 +126,23 @@ bool OpensWithHtmlTag(std::string_view text) {
     if (StartsWith(head, tag)) return true;
   }
   return false;
+}
+
+// No byte that text files do not hold (controls other than tab, line breaks, form feed and
+// escape) in the first bytes.
+bool LooksLikeText(std::string_view head) {
+  for (const char ch : head) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) return false;
+  }
+  return true;
+}
+
+char FirstNonBlank(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > ' ') return c;
+  }
+  return 0;
 }
 
 DocumentKind ZipKindByName(std::string_view ext) {
@@ -154,9 +175,17 @@ DocumentKind KindOfText(std::string_view ext, std::string_view text) {
 
 DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
-  thread_local MagicHandle magic;
-  const std::string_view type = magic.MimeType(bytes);
   const std::string_view ext = Extension(name);
+  // libmagic's text tests cost milliseconds a file (more on long runs of blanks), and it leaves
+  // most mail as plain text anyway: text is told by our own checks, and only text that opens
+  // like markup or a PDF goes to libmagic, with its first few KiB.
+  const std::string_view head = bytes.substr(0, kTextHead);
+  const bool text = LooksLikeText(head);
+  if (text && FirstNonBlank(head) != '<' && !StartsWith(head, "%PDF-")) {
+    return KindOfText(ext, bytes);
+  }
+  thread_local MagicHandle magic;
+  const std::string_view type = magic.MimeType(text ? head : bytes);
 
   if (type == "message/rfc822")
     return LooksLikeMbox(bytes) ? DocumentKind::Mbox : DocumentKind::Mail;
