@@ -32,12 +32,16 @@ void LoadTldLists(const std::string& dir);
 // Replaces both lists and rebuilds their index; for start-up and tests only.
 void SetTldLists(std::vector<std::string> generic, std::vector<std::string> country);
 
-// True when the address passes the strict syntax and its ending is listed.
+// True when the address passes the strict syntax, searched as a pattern within the bounds of
+// CompiledRegex, and its ending is listed.
 bool IsValidEmail(std::string_view address);
 
 // The same answer as IsValidEmail for a text that the candidate scan found (runs of
 // [A-Za-z0-9_.-] and two further letters, one "@", labels of [A-Za-z0-9_-] joined by single
-// dots), decided without the regular-expression engine.
+// dots), with the syntax decided in one pass without the regular-expression engine: it needs
+// no nesting and reaches no limit, so a candidate of any length gets the answer that the strict
+// pattern gives when its search is given all it asks for. Only entries of the lists that are
+// patterns are searched, each within the bounds of CompiledRegex.
 bool IsValidCandidate(std::string_view candidate);
 
 }  // namespace tessarine
