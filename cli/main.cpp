@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "ignored, in the order found.\n"
     "\n"
     "Options:\n"
-    "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: the program's directory)\n"
+    "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: beside the program, or\n"
+    "                   ../share/tessarine from its directory when installed)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
@@ -323,7 +324,7 @@ int main(int argc, char** argv) {
   }
   options.folder.scan.readDocuments = options.readDocuments;
 
-  std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
+  std::string dataDir = options.dataDir.empty() ? GetDataDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
   try {
     LoadTldLists(dataDir);
