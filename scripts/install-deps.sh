@@ -11,6 +11,8 @@ packages=(
   libpcre2-dev
   # window, settings, dialogs
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # readers of documents: zip containers, XML, PDF
+  libarchive-dev libexpat1-dev qt6-pdf-dev
   # HTTP and HTTPS
   libcurl4-openssl-dev libssl-dev ca-certificates
   # tests
@@ -19,6 +21,8 @@ packages=(
   publicsuffix
   # benchmarks
   libbenchmark-dev hyperfine ripgrep time gzip bzip2 xz-utils
+  # yardsticks of the documents benchmark (never used by the product)
+  poppler-utils unzip
 )
 
 missing=()
