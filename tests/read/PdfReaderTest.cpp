@@ -131,13 +131,16 @@ TEST(PdfReader, DamagedOrEncryptedDocumentsGiveWhatCanBeRead) {
   struct Case {
     const char* name;
     std::string pdf;
-    std::string expected;  // "" : nothing must come out
+    std::string expected;  // "" : nothing must come out; "?": anything, but no crash
   };
   // The encrypted document's text stands in clear in its content stream: reading it
   // anyway would mean ignoring the encryption.
   const size_t objects = 3 + 2 * kTwoPages.size() + 2;
   const std::vector<Case> cases = {
-      {"truncated", good.substr(0, good.size() / 2), "?"},
+      {"truncated_half", good.substr(0, good.size() / 2), "?"},
+      {"cut_before_xref", good.substr(0, good.find("xref")), "?"},
+      {"junk_before_header", std::string(300, '#') + good, "carol@example.net"},
+      {"junk_after_end", good + std::string(5000, '\0'), "carol@example.net"},
       {"header_only", "%PDF-1.4\n", ""},
       {"garbage", std::string(4096, '\x01'), ""},
       {"empty", "", ""},
