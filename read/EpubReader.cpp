@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "read/HtmlReader.h"  // PercentDecode
 #include "read/XmlText.h"
 #include "read/ZipReader.h"
 

@@ -83,7 +83,4 @@ class XmlText {
 bool VisitXmlElements(std::string_view xml,
                       const std::function<void(std::string_view, const char**)>& visit);
 
-// Decodes %XX escapes (as in a link target); anything else, a broken escape included, is kept.
-std::string PercentDecode(std::string_view text);
-
 }  // namespace tessarine

@@ -15,6 +15,8 @@ packages=(
   libarchive-dev libexpat1-dev qt6-pdf-dev
   # HTTP and HTTPS
   libcurl4-openssl-dev libssl-dev ca-certificates
+  # documents, mail and archives
+  libgmime-3.0-dev libarchive-dev libxml2-dev libmagic-dev libmagic-mgc
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev
   # top-level-domain data source
