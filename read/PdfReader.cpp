@@ -38,10 +38,27 @@ QT_END_NAMESPACE
 namespace tessarine {
 namespace {
 
+bool Holds(std::string_view bytes, std::string_view token) {
+  return bytes.find(token) != std::string_view::npos;
+}
+
+// A link to a URL is an action dictionary with the key /URI, written in clear or inside a
+// compressed object stream. Without either in the file, asking for each page's links (which
+// loads and lays out the page a second time) can find no URL, only the web addresses spelled
+// out in the text, which the text itself holds.
+bool MayHoldUrlLinks(std::string_view bytes) {
+  return Holds(bytes, "/URI") || Holds(bytes, "/ObjStm");
+}
+
 class PdfReader final : public Reader {
  public:
   void Read(std::string_view bytes, ReaderOutput& out) const override {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<qsizetype>::max())) return;
+    // QtPdf starts the PDF engine with its first document and shuts it down with its last, and
+    // starting means listing every system font: about 20 ms, paid per file were documents read
+    // one after another. One document that lives as long as the process keeps it started.
+    static const QPdfDocument* const keepEngineStarted = new QPdfDocument();
+    (void)keepEngineStarted;
     // The document is read where it lies: no copy.
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer device(&data);
@@ -53,8 +70,8 @@ class PdfReader final : public Reader {
     const int pages = document.pageCount();
     if (pages <= 0) return;
     QPdfLinkModel links;
-    const int urlRole = links.roleNames().key("url", -1);
-    links.setDocument(&document);
+    const int urlRole = MayHoldUrlLinks(bytes) ? links.roleNames().key("url", -1) : -1;
+    if (urlRole >= 0) links.setDocument(&document);
     for (int page = 0; page < pages; ++page) {
       if (out.Stopped()) return;
       const QByteArray text = document.getAllText(page).text().toUtf8();
