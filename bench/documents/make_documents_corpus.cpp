@@ -282,8 +282,11 @@ class Corpus {
     for (size_t p = 0; p < pages; ++p) {
       std::string content = "BT /F1 9 Tf 11 TL 50 760 Td\n";
       const int lines = static_cast<int>(rng_.Between(30, 64));
-      for (int l = 0; l < lines; ++l)
-        content += "(" + PdfEscape(Line(rng_.Between(50, 88))) + ") '\n";
+      for (int l = 0; l < lines; ++l) {
+        content += '(';
+        content += PdfEscape(Line(rng_.Between(50, 88)));
+        content += ") '\n";
+      }
       content += "ET\n";
       std::string resources = "/Font << /F1 3 0 R >>";
       // Figures and scans: image data that no text extraction needs to look at.
@@ -565,7 +568,7 @@ class Corpus {
       // mboxrd: a body line that starts with "From " is quoted.
       for (size_t at = message.find("\nFrom "); at != std::string::npos;
            at = message.find("\nFrom ", at + 2)) {
-        message.insert(at + 1, ">");
+        message.insert(at + 1, 1, '>');
       }
       mbox += "From sender@example.com Thu Jan  1 10:00:00 2026\n" + message + "\n";
     }
