@@ -22,6 +22,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 
 #ifndef TESSARINE_VERSION
@@ -52,6 +53,9 @@ constexpr const char* kUsage =
     "  --no-size-limit  folder: scan files of any size\n"
     "  --include-hidden folder: also scan files whose name starts with \".\"\n"
     "  --include-system folder: do not skip FIFOs, sockets and devices (never read anyway)\n"
+    "  --read-documents file, folder, urls: look inside documents, mail and archives; each\n"
+    "                   file, member and page is recognised by its content and read as what\n"
+    "                   it is (mail, mbox, HTML, ZIP, TAR, gzip, bzip2, xz, zstd, 7z...)\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
 
@@ -62,6 +66,7 @@ struct Options {
   std::string command;
   std::vector<std::string> arguments;
   FolderCommandOptions folder;
+  bool readDocuments = false;
 };
 
 int UsageError(const std::string& message) {
@@ -195,6 +200,8 @@ int main(int argc, char** argv) {
       if (!value(options.excludeFile)) return UsageError("--exclude needs a file");
     } else if (arg == "-o") {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
+    } else if (arg == "--read-documents") {
+      options.readDocuments = true;
     } else if (const int taken = ParseFolderOption(argc, argv, i, options.folder)) {
       if (taken < 0) return UsageError(options.folder.error);
     } else if (arg == "--") {
@@ -224,6 +231,10 @@ int main(int argc, char** argv) {
   if (options.folder.given && options.command != "folder") {
     return UsageError("the folder options apply to the folder command only");
   }
+  if (options.readDocuments && options.command == "text") {
+    return UsageError("--read-documents applies to file, folder and urls");
+  }
+  options.folder.scan.readDocuments = options.readDocuments;
 
   std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
@@ -255,10 +266,15 @@ int main(int argc, char** argv) {
         status = 2;
         continue;
       }
-      ScanFileForEmails(path, found);
+      if (options.readDocuments) {
+        // As on the Scan File page: no size limit of its own.
+        ScanDocumentForEmails(path, found, nullptr, 0);
+      } else {
+        ScanFileForEmails(path, found);
+      }
     }
   } else if (options.command == "urls") {
-    status = RunUrlsCommand(options.arguments.front(), found);
+    status = RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
   } else if (options.command == "folder") {
     status = RunFolderCommand(options.arguments.front(), options.folder, found);
   } else {

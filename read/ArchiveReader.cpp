@@ -11,6 +11,7 @@ namespace tessarine {
 namespace {
 
 constexpr size_t kBlock = size_t(64) << 10;
+constexpr size_t kBlocksBetweenChecks = 16;
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -57,11 +58,11 @@ ArchivePtr OpenArchive(std::string_view bytes, bool compressedStream) {
 }
 
 // Reads the current member's data, at most room bytes. Gives false when the member holds more
-// than room; keeps what was read before a damaged part.
-bool ReadMember(archive* a, size_t room, std::string& data) {
+// than room, or when reading should end; keeps what was read before a damaged part.
+bool ReadMember(archive* a, ReaderOutput& out, size_t room, std::string& data) {
   data.clear();
   char block[kBlock];
-  for (;;) {
+  for (size_t blocks = 1;; ++blocks) {
     const la_ssize_t got = archive_read_data(a, block, sizeof block);
     if (got == 0) return true;
     if (got < 0) {
@@ -72,6 +73,8 @@ bool ReadMember(archive* a, size_t room, std::string& data) {
     }
     if (static_cast<size_t>(got) > room - data.size()) return false;
     data.append(block, static_cast<size_t>(got));
+    // A large member is a long piece of work: stop requests are heard within it too.
+    if (blocks % kBlocksBetweenChecks == 0 && out.Stopped()) return false;
   }
 }
 
@@ -104,7 +107,7 @@ class ArchiveReader : public Reader {
       const size_t room = out.Room();
       const bool tooLarge = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
                             static_cast<uint64_t>(archive_entry_size(entry)) > room;
-      if (tooLarge || !ReadMember(a.get(), room, data)) {
+      if (tooLarge || !ReadMember(a.get(), out, room, data)) {
         // Skipping the rest of a member costs nothing in a ZIP or a plain TAR, but inside a
         // compressed stream or a 7z block it means decompressing all of it: a bomb ends there.
         if (raw || !CheapToSkip(a.get())) return;

@@ -2,7 +2,9 @@
 
 #include <magic.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/Text.h"
 
@@ -145,6 +147,31 @@ char FirstNonBlank(std::string_view text) {
   return 0;
 }
 
+std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
+  static constexpr std::pair<std::string_view, DocumentKind> kSignatures[] = {
+      {"\x1F\x8B", DocumentKind::Compressed},  // gzip
+      {std::string_view("\xFD"
+                        "7zXZ\0",
+                        6),
+       DocumentKind::Compressed},                      // xz
+      {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},  // zstd
+      {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},   // 7z
+      {"%PDF-", DocumentKind::Pdf}};
+  for (const auto& [signature, kind] : kSignatures) {
+    if (StartsWith(bytes, signature)) return kind;
+  }
+  // bzip2: "BZh", the block size, then the block's magic number.
+  if (bytes.size() >= 10 && StartsWith(bytes, "BZh") && bytes[3] >= '1' && bytes[3] <= '9' &&
+      bytes.substr(4, 6) == "\x31\x41\x59\x26\x53\x59") {
+    return DocumentKind::Compressed;
+  }
+  if (bytes.size() >= 263 && (bytes.substr(257, 6) == std::string_view("ustar\0", 6) ||
+                              bytes.substr(257, 6) == "ustar ")) {
+    return DocumentKind::Archive;
+  }
+  return std::nullopt;
+}
+
 DocumentKind ZipKindByName(std::string_view ext) {
   static constexpr std::pair<std::string_view, DocumentKind> kByExtension[] = {
       {"docx", DocumentKind::Docx}, {"docm", DocumentKind::Docx}, {"dotx", DocumentKind::Docx},
@@ -184,6 +211,10 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   if (text && FirstNonBlank(head) != '<' && !StartsWith(head, "%PDF-")) {
     return KindOfText(ext, bytes);
   }
+  if (text && OpensWithHtmlTag(head)) return DocumentKind::Html;
+  // The streams whose first bytes say all there is to say, without libmagic's fixed cost of
+  // most of a millisecond a call.
+  if (const auto kind = KindBySignature(bytes)) return *kind;
   thread_local MagicHandle magic;
   const std::string_view type = magic.MimeType(text ? head : bytes);
 

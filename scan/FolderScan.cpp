@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/Runtime.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 
 namespace tessarine {
@@ -303,7 +304,12 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   while (walk.Next(path)) {
     if (auto probe = FolderScanFileProbe.load()) probe(path);
     if (WalkStopped()) return;
-    ScanFileForEmails(path, sink, &FolderStopRequest);
+    if (options.readDocuments) {
+      ScanDocumentForEmails(path, sink, &FolderStopRequest,
+                            options.skipBigFiles ? options.sizeLimitBytes : 0);
+    } else {
+      ScanFileForEmails(path, sink, &FolderStopRequest);
+    }
   }
 }
 

@@ -7,26 +7,27 @@
 
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "scan/DocumentScan.h"
 #include "scan/Http.h"
 
 namespace tessarine {
 
-void UrlFetchWorker(std::string url, std::promise<std::string> page) {
+void UrlFetchWorker(std::string url, std::promise<std::string> page, bool wholeBody) {
   std::string text;
   try {
-    text = DownloadPage(url);
+    text = wholeBody ? DownloadPageBody(url) : DownloadPage(url);
   } catch (...) {
     text.clear();  // out of memory while decoding: a failed fetch, never a lost thread
   }
   page.set_value(std::move(text));
 }
 
-std::string FetchUrlInWorker(const std::string& url) {
+std::string FetchUrlInWorker(const std::string& url, bool wholeBody) {
   std::promise<std::string> promise;
   std::future<std::string> page = promise.get_future();
   std::thread worker;
   try {
-    worker = std::thread(&UrlFetchWorker, url, std::move(promise));
+    worker = std::thread(&UrlFetchWorker, url, std::move(promise), wholeBody);
   } catch (const std::system_error&) {
     return {};
   }
@@ -39,7 +40,7 @@ std::string FetchUrlInWorker(const std::string& url) {
 }
 
 void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
-                      const PageFetcher& fetch) {
+                      const PageFetcher& fetch, bool readDocuments) {
   std::string unused;
   for (const std::string& line : lines) {
     PumpUiEvents();
@@ -47,6 +48,10 @@ void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
     const std::string_view url = Trim(line);
     if (url.empty()) continue;
     const std::string page = fetch(std::string(url));
+    if (readDocuments) {
+      ExtractPageEmails(url, page, sink);
+      continue;
+    }
     const std::string_view text = Trim(page);
     if (!text.empty()) ExtractEmails(text, &sink, unused);
   }

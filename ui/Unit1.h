@@ -24,6 +24,7 @@ class QTimer;
 
 namespace tessarine {
 
+class LinkLabel;
 class ResultBox;
 class ResultPane;
 class TSpinEdit;
@@ -40,10 +41,10 @@ class TForm1 : public QMainWindow {
 
   // Header band.
   QWidget* Panel1 = nullptr;
-  QLabel* Image1 = nullptr;  // "Twitter"
-  QLabel* Image2 = nullptr;  // "Facebook"
-  QLabel* Image3 = nullptr;  // "Homepage"
-  QLabel* Image4 = nullptr;  // logo
+  LinkLabel* Image1 = nullptr;  // "Twitter"
+  LinkLabel* Image2 = nullptr;  // "Facebook"
+  LinkLabel* Image3 = nullptr;  // "Homepage"
+  QLabel* Image4 = nullptr;     // logo
 
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet1 = nullptr;  // Scan File
@@ -83,6 +84,8 @@ class TForm1 : public QMainWindow {
   QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox4 = nullptr, *CheckBox5 = nullptr,
             *CheckBox6 = nullptr, *CheckBox7 = nullptr, *CheckBox8 = nullptr;
   TSpinEdit* SpinEdit1 = nullptr;
+  // "Look inside documents, mail and archives": off by default.
+  QCheckBox* CheckBox9 = nullptr;
   // Filters.
   QCheckBox* CheckBox3 = nullptr;
   QLabel* Label7 = nullptr;
@@ -125,6 +128,7 @@ class TForm1 : public QMainWindow {
   void CheckBox6Click();
   void CheckBox7Click();
   void CheckBox8Click();
+  void CheckBox9Click();
   void SpinEdit1Change();
 
   // The filter box.

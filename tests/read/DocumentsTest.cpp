@@ -123,6 +123,32 @@ TEST_F(Documents, SelfContainingArchiveEndsThroughTheBudgets) {
   EXPECT_EQ(result.texts.size(), size_t(kMaxNestingDepth));
 }
 
+// Nesting inside one file, where no archive level counts it: the parsers' own limits and ours
+// end it, never the stack.
+TEST_F(Documents, DeepStructuresInsideOneFileGiveWhatCanBeRead) {
+  std::string multipart = "From: outer@example.com\nMIME-Version: 1.0\n";
+  for (int i = 0; i < 3000; ++i) {
+    multipart += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n--b" +
+                 std::to_string(i) + "\n";
+  }
+  multipart += "Content-Type: text/plain\n\ninnermost@example.com\n";
+  EXPECT_EQ(Read("deep.eml", multipart).found.front(), "outer@example.com");
+
+  std::string forwarded;
+  for (int i = 0; i < 3000; ++i) {
+    forwarded += "From: f" + std::to_string(i) + "@example.com\nContent-Type: message/rfc822\n\n";
+  }
+  const auto messages = Read("fwd.eml", forwarded + "From: last@example.com\n\nbody\n");
+  EXPECT_EQ(messages.found.front(), "f0@example.com");
+  EXPECT_LE(messages.found.size(), size_t(kMaxNestingDepth) + 1);
+
+  std::string html = "<p>top@example.com</p>";
+  for (int i = 0; i < 100000; ++i) html += "<div><b>";
+  const auto page = Read("deep.html", html + "bottom@example.com");
+  ASSERT_FALSE(page.found.empty());
+  EXPECT_EQ(page.found.front(), "top@example.com");
+}
+
 TEST_F(Documents, StopAndClosingActBetweenParts) {
   std::vector<testing::Member> members;
   for (int i = 0; i < 5; ++i) {
