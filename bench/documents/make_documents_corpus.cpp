@@ -366,7 +366,8 @@ class Corpus {
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
                 "hyperlink\" Target=\"mailto:" +
                 Address() + "\" TargetMode=\"External\"/>";
-        body += "<w:hyperlink r:id=\"" + id + "\"><w:r><w:t>write to us</w:t></w:r></w:hyperlink>";
+        body += "<w:hyperlink r:id=\"" + id +
+                "\"><w:r><w:t xml:space=\"preserve\"> write to us</w:t></w:r></w:hyperlink>";
       }
       body += "</w:p>";
     }
