@@ -56,7 +56,8 @@ class PdfReader final : public Reader {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<qsizetype>::max())) return;
     // QtPdf starts the PDF engine with its first document and shuts it down with its last, and
     // starting means listing every system font: about 20 ms, paid per file were documents read
-    // one after another. One document that lives as long as the process keeps it started.
+    // one after another. One document that lives as long as the process keeps it started (never
+    // deleted: it would outlive Qt's own globals at exit, and the process's end releases it).
     static const QPdfDocument* const keepEngineStarted = new QPdfDocument();
     (void)keepEngineStarted;
     // The document is read where it lies: no copy.
