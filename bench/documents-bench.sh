@@ -34,8 +34,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   say "configuring $build (Release)"
   cmake -S bench/documents -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
 fi
-say "building tessarine-cli and the corpus generator in $build"
-cmake --build "$build" -j 2 --target tessarine-cli tessarine_data make-documents-corpus >&2
+say "building tessarine-cli, the corpus generator and the read driver in $build"
+cmake --build "$build" -j 2 --target tessarine-cli tessarine_data make-documents-corpus \
+  documents-read-driver >&2
 bin=$build/bin
 cli=$bin/tessarine-cli
 mkdir -p "$out"
@@ -96,9 +97,13 @@ measure() {  # name dir
   # run-together text, which are no address of the corpus).
   lower_unique "$out/$name.cli.txt" > "$out/$name.cli.sorted"
   lower_unique "$out/$name.yardsticks.txt" > "$out/$name.yardsticks.sorted"
-  local cli_known yard_known missing
+  local cli_known yard_known missing cli_other yard_other
   cli_known=$(comm -12 "$out/$name.cli.sorted" "$expected" | wc -l)
   yard_known=$(comm -12 "$out/$name.yardsticks.sorted" "$expected" | wc -l)
+  # Printed but never placed: message ids and mbox separator lines (address-shaped, found by
+  # both), and for the yardsticks the pieces of addresses cut by runs, spans and soft breaks.
+  cli_other=$(comm -23 "$out/$name.cli.sorted" "$expected" | wc -l)
+  yard_other=$(comm -23 "$out/$name.yardsticks.sorted" "$expected" | wc -l)
   comm -12 "$out/$name.yardsticks.sorted" "$expected" | comm -23 - "$out/$name.cli.sorted" \
     > "$out/$name.missed.txt"
   missing=$(wc -l < "$out/$name.missed.txt")
@@ -117,8 +122,8 @@ measure() {  # name dir
         printf "| %s | %d | %.1f | %s | %.2f ± %.2f | %.2f | %.1f | %.0f | %.2fx | %s | %s |\n",
           n, f, b / 1e6, t, m, sd, u + s, b / 1e6 / m, f / m, y / m, r, found }'
   }
-  rows+=("$(row tessarine-cli "$cli_rss" "$cli_known of the corpus's addresses")")
-  rows+=("$(row yardsticks "$yard_rss" "$yard_known of the corpus's addresses")")
+  rows+=("$(row tessarine-cli "$cli_rss" "$cli_known of the corpus's addresses, $cli_other others")")
+  rows+=("$(row yardsticks "$yard_rss" "$yard_known of the corpus's addresses, $yard_other others")")
   if [ "$missing" -eq 0 ]; then
     checks+=("- $name: tessarine-cli finds every corpus address that the yardsticks find ($yard_known): met")
   else
