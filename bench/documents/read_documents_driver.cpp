@@ -1,10 +1,12 @@
 // documents-read-driver DIR: reads every file under DIR through the read layer, in one thread,
 // with the default budgets, and prints per kind (as recognised) how many files and bytes went
-// in, how many bytes of text came out and how long the reading took: where the time of a
-// documents scan goes, without the extraction, the walk or the output. Used by
+// in, how many bytes of text came out and how much CPU time the reading took (the thread's own,
+// which other programs on the machine do not inflate): where the time of a documents scan
+// goes, without the extraction, the walk or the output. Built by
 // bench/documents-bench.sh; see bench/DOCUMENTS.md.
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,12 @@ struct Tally {
   size_t textOut = 0;
   double seconds = 0;
 };
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 struct CountTexts : tessarine::DocumentTexts {
   size_t bytes = 0;
@@ -50,12 +58,11 @@ int main(int argc, char** argv) {
   for (const auto& path : paths) {
     std::ifstream file(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     const tessarine::DocumentKind kind = tessarine::RecognizeDocument(path.string(), bytes);
     CountTexts texts;
     tessarine::ReadDocumentAs(kind, path.filename().string(), bytes, {}, texts);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadCpuSeconds() - start;
     for (Tally* tally : {&tallies[std::string(tessarine::KindName(kind))], &total}) {
       tally->files += 1;
       tally->bytesIn += bytes.size();
@@ -63,7 +70,9 @@ int main(int argc, char** argv) {
       tally->seconds += seconds;
     }
   }
-  std::printf("| kind | files | in (MB) | text out (MB) | time (s) | MB/s in | files/s |\n");
+  std::printf(
+      "| kind | files | in (MB) | text out (MB) | CPU (s) | MB/s in per CPU second | files per CPU "
+      "second |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   auto row = [](const std::string& name, const Tally& t) {
     std::printf("| %s | %zu | %.1f | %.1f | %.2f | %.1f | %.0f |\n", name.c_str(), t.files,
