@@ -3,8 +3,11 @@
 #include <array>
 
 #include "read/ArchiveReader.h"
+#include "read/EpubReader.h"
 #include "read/HtmlReader.h"
 #include "read/MailReader.h"
+#include "read/OfficeReader.h"
+#include "read/PdfReader.h"
 
 namespace tessarine {
 
@@ -16,8 +19,8 @@ struct Format {
   ReaderFactory make;  // nullptr: read as a text file
 };
 
-// One line per kind. The office, EPUB and PDF kinds are recognised already and are read as text
-// files until their readers are registered here.
+// One line per kind. The office readers serve a whole family each: they look at the members'
+// names, so a document recognised as the wrong member of its family is still read in full.
 constexpr Format kFormats[] = {
     {DocumentKind::Text, "text", nullptr},
     {DocumentKind::Mail, "mail", &MakeMailReader},
@@ -25,14 +28,14 @@ constexpr Format kFormats[] = {
     {DocumentKind::Html, "html", &MakeHtmlReader},
     {DocumentKind::Archive, "archive", &MakeArchiveReader},
     {DocumentKind::Compressed, "compressed", &MakeCompressedReader},
-    {DocumentKind::Docx, "docx", nullptr},
-    {DocumentKind::Xlsx, "xlsx", nullptr},
-    {DocumentKind::Pptx, "pptx", nullptr},
-    {DocumentKind::Odt, "odt", nullptr},
-    {DocumentKind::Ods, "ods", nullptr},
-    {DocumentKind::Odp, "odp", nullptr},
-    {DocumentKind::Epub, "epub", nullptr},
-    {DocumentKind::Pdf, "pdf", nullptr},
+    {DocumentKind::Docx, "docx", &MakeOoxmlReader},
+    {DocumentKind::Xlsx, "xlsx", &MakeOoxmlReader},
+    {DocumentKind::Pptx, "pptx", &MakeOoxmlReader},
+    {DocumentKind::Odt, "odt", &MakeOpenDocumentReader},
+    {DocumentKind::Ods, "ods", &MakeOpenDocumentReader},
+    {DocumentKind::Odp, "odp", &MakeOpenDocumentReader},
+    {DocumentKind::Epub, "epub", &MakeEpubReader},
+    {DocumentKind::Pdf, "pdf", &MakePdfReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 
