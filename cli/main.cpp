@@ -23,6 +23,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 
 #ifndef TESSARINE_VERSION
@@ -54,6 +55,9 @@ constexpr const char* kUsage =
     "  --no-size-limit  folder: scan files of any size\n"
     "  --include-hidden folder: also scan files whose name starts with \".\"\n"
     "  --include-system folder: do not skip FIFOs, sockets and devices (never read anyway)\n"
+    "  --read-documents file, folder, urls: look inside documents, mail and archives; each\n"
+    "                   file, member and page is recognised by its content and read as what\n"
+    "                   it is (mail, mbox, HTML, ZIP, TAR, gzip, bzip2, xz, zstd, 7z...)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -70,6 +74,7 @@ struct Options {
   std::string command;
   std::vector<std::string> arguments;
   FolderCommandOptions folder;
+  bool readDocuments = false;
 };
 
 int UsageError(const std::string& message) {
@@ -222,12 +227,14 @@ void Complain(const std::string& path, const std::string& problem) {
 
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path.
-int ScanFiles(const std::vector<std::string>& paths, AddressList& found) {
+int ScanFiles(const std::vector<std::string>& paths, bool readDocuments, AddressList& found) {
   int status = 0;
   for (const auto& path : paths) {
     InputFile input = OpenInputFile(path);
     if (input.fd >= 0) {
-      const int error = ScanOpenFileForEmails(input.fd, found);
+      // Read as documents, as on the Scan File page: no size limit of its own.
+      const int error = readDocuments ? ScanOpenDocumentForEmails(input.fd, path, found, nullptr, 0)
+                                      : ScanOpenFileForEmails(input.fd, found);
       ::close(input.fd);
       if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
     }
@@ -281,6 +288,8 @@ int main(int argc, char** argv) {
       if (!value(options.excludeFile)) return UsageError("--exclude needs a file");
     } else if (arg == "-o") {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
+    } else if (arg == "--read-documents") {
+      options.readDocuments = true;
     } else if (const int taken = ParseFolderOption(argc, argv, i, options.folder)) {
       if (taken < 0) return UsageError(options.folder.error);
     } else if (arg == "--") {
@@ -310,6 +319,10 @@ int main(int argc, char** argv) {
   if (options.folder.given && options.command != "folder") {
     return UsageError("the folder options apply to the folder command only");
   }
+  if (options.readDocuments && options.command == "text") {
+    return UsageError("--read-documents applies to file, folder and urls");
+  }
+  options.folder.scan.readDocuments = options.readDocuments;
 
   std::string dataDir = options.dataDir.empty() ? GetDataDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
@@ -331,9 +344,9 @@ int main(int argc, char** argv) {
   AddressList found;
   int status = 0;
   if (options.command == "file") {
-    status = ScanFiles(options.arguments, found);
+    status = ScanFiles(options.arguments, options.readDocuments, found);
   } else if (options.command == "urls") {
-    status = RunUrlsCommand(options.arguments.front(), found);
+    status = RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
   } else if (options.command == "folder") {
     status = RunFolderCommand(options.arguments.front(), options.folder, found);
   } else {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/Runtime.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 
 namespace tessarine {
@@ -417,7 +418,12 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   while (walk.Next(folderFd, name, path)) {
     if (auto probe = FolderScanFileProbe.load()) probe(path);
     if (WalkStopped()) return;
-    ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+    if (options.readDocuments) {
+      ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
+                              options.skipBigFiles ? options.sizeLimitBytes : 0);
+    } else {
+      ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+    }
   }
 }
 

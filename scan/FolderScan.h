@@ -44,6 +44,9 @@ struct FolderScanOptions {
   // Skip entries that are neither regular files nor folders (FIFOs, sockets, devices). Such an
   // entry is never opened either way: it holds no text to read.
   bool skipSystem = true;
+  // Look inside documents, mail and archives: each file is read as what it is, and files nested
+  // in it are held to sizeLimitBytes while skipBigFiles is set. Off by default.
+  bool readDocuments = false;
 };
 
 // True when the path names an existing folder, or a link that leads to one.

@@ -148,6 +148,7 @@ void TForm1::Button4Click() {
   options.sizeLimitBytes = static_cast<uint64_t>(megabytes) * kMebibyte;
   options.skipHidden = CheckBox8->isChecked();
   options.skipSystem = CheckBox7->isChecked();
+  options.readDocuments = CheckBox9->isChecked();
 
   if (StartFolderScanWorker(std::move(options), queue)) {
     SetMarquee(ProgressBar2, true);
