@@ -14,12 +14,12 @@ int RunUrlsCommand(const std::string& listFile, AddressSink& sink) {
     return 2;
   }
   const TextFileLines list = ReadTextFileLines(listFile);
-  if (!list.ok) {
-    std::cerr << "tessarine-cli: " << list.error << "\n";
+  if (!list.ok()) {
+    std::cerr << "tessarine-cli: " << list.error() << "\n";
     return 1;
   }
   // No window to keep running here, so each page is fetched on this thread.
-  ScanUrlListLines(list.lines, sink, [](const std::string& url) { return DownloadPage(url); });
+  ScanUrlListLines(list.value(), sink, [](const std::string& url) { return DownloadPage(url); });
   return 0;
 }
 

@@ -227,13 +227,11 @@ int main(int argc, char** argv) {
 
   std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
-  try {
-    LoadTldLists(dataDir);
-  } catch (const TldReadError& error) {
-    std::cerr << "tessarine-cli: " << error.what() << "\n";
+  if (const Status loaded = LoadTldLists(dataDir); !loaded.ok()) {
+    std::cerr << "tessarine-cli: " << loaded.error() << "\n";
     return 1;
   }
-  if (GenericTldList.empty() && CountryTldList.empty()) {
+  if (CurrentTldLists()->empty()) {
     std::cerr << "tessarine-cli: warning: no GTLD.db or CTLD.db in " << dataDir
               << "; no address can be valid\n";
   }

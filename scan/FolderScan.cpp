@@ -14,9 +14,6 @@
 
 namespace tessarine {
 
-std::atomic<bool> FolderStopRequest{false};
-std::atomic<void (*)(const std::string& path)> FolderScanFileProbe{nullptr};
-
 namespace {
 
 inline unsigned char FoldAscii(unsigned char c) {
@@ -301,7 +298,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   FileWalk walk(options);
   std::string path;
   while (walk.Next(path)) {
-    if (auto probe = FolderScanFileProbe.load()) probe(path);
+    if (options.fileReached) options.fileReached(path);
     if (WalkStopped()) return;
     ScanFileForEmails(path, sink, &FolderStopRequest);
   }
@@ -316,7 +313,7 @@ void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink>
   sink->Finish();
 }
 
-bool StartFolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink) {
+Status StartFolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink) {
   Workers& workers = TheWorkers();
   std::vector<std::thread> ended;
   try {
@@ -334,12 +331,12 @@ bool StartFolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScan
     // Room first: once the thread runs, nothing may throw before it is held in the list.
     running.reserve(running.size() + 1);
     running.emplace_back(std::thread(FolderScanWorker, std::move(options), sink), sink);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     for (auto& thread : ended) thread.join();
-    return false;
+    return Status::Failure(error.what());
   }
   for (auto& thread : ended) thread.join();
-  return true;
+  return {};
 }
 
 void JoinFolderScanWorkers() {

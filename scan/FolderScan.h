@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -18,12 +19,10 @@
 
 #include "engine/AddressIndex.h"
 #include "engine/Extract.h"
+#include "engine/Result.h"
+#include "engine/Runtime.h"
 
 namespace tessarine {
-
-// The folder scan's own stop request: set by its Stop button, cleared by its Scan command.
-// Separate from StopFlag, so that stopping a folder scan leaves the scans of other pages alone.
-extern std::atomic<bool> FolderStopRequest;
 
 inline constexpr uint64_t kMebibyte = 1048576;
 
@@ -44,6 +43,10 @@ struct FolderScanOptions {
   // Skip entries that are neither regular files nor folders (FIFOs, sockets, devices). Such an
   // entry is never opened either way: it holds no text to read.
   bool skipSystem = true;
+  // Watches the walk, for tests that must act at a known point: called on the walking thread
+  // with the path of each file that the walk is about to scan, before its last stop check.
+  // Empty in the program.
+  std::function<void(const std::string& path)> fileReached;
 };
 
 // True when the path names an existing folder, or a link that leads to one.
@@ -112,9 +115,9 @@ class FolderScanSink : public AddressSink {
 };
 
 // Walks options.folder and hands every file that passes the mask and the skip rules to
-// ScanFileForEmails with the sink and FolderStopRequest. Each folder's own files come first,
-// in name order (ASCII letters without case, then bytes), then its sub-folders one by one,
-// each walked completely before the next. FolderStopRequest, StopFlag and ClosingFlag are read
+// ScanFileForEmails with the sink and FolderStopRequest (engine/Runtime.h). Each folder's own files
+// come first, in name order (ASCII letters without case, then bytes), then its sub-folders one by
+// one, each walked completely before the next. FolderStopRequest, StopFlag and ClosingFlag are read
 // before every file and every sub-folder, and end the whole walk. A folder that cannot be
 // listed, a file that vanishes or cannot be read, contributes nothing; the walk goes on.
 // Any thread; the sink is used on the calling thread only.
@@ -123,18 +126,13 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink);
 // The worker thread's body: ScanFolderTree into the sink, then sink->Finish().
 void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink);
 
-// Starts FolderScanWorker on a thread of its own; false when no thread can be started. The
+// Starts FolderScanWorker on a thread of its own; fails when no thread can be started. The
 // thread shares ownership of the sink, so the caller may drop it at any time. Every such
 // thread is joined before the program's static objects (the lists the worker reads) are
 // destroyed: at exit the folder stop request is set and each worker ends at its next check.
-bool StartFolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink);
+Status StartFolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink);
 
 // Waits until every worker started so far has ended. For exit and for tests.
 void JoinFolderScanWorkers();
-
-// For tests: when set, called on the walking thread with the path of each file that the walk
-// is about to scan, before its last stop check, so that a test can hold the walk at a known
-// point. Null otherwise.
-extern std::atomic<void (*)(const std::string& path)> FolderScanFileProbe;
 
 }  // namespace tessarine

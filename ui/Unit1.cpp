@@ -512,11 +512,7 @@ void TForm1::FormCreate() {
       PageControl2->setCurrentIndex(0);
     });
     step([&] {
-      try {
-        LoadTldLists(dataDir_.isEmpty() ? GetAppDir() : dataDir_.toStdString());
-      } catch (const TldReadError& error) {
-        throw std::runtime_error(error.what());
-      }
+      ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? GetAppDir() : dataDir_.toStdString()));
     });
     step([&] { LoadExcludeList(); });
     step([&] { ApplyCommandLine(); });

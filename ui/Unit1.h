@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAbstractButton;
 class QAction;
@@ -178,6 +179,12 @@ class TForm1 : public QMainWindow {
   // Where Exclude.db is kept (the user's config folder).
   static QString ExcludeFilePath();
 
+  // For tests: watches every folder walk this window starts from now on (see
+  // FolderScanOptions::fileReached). The program sets none.
+  void SetFolderWalkObserver(std::function<void(const std::string& path)> observer) {
+    folderWalkObserver_ = std::move(observer);
+  }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -217,6 +224,7 @@ class TForm1 : public QMainWindow {
   bool shownOnce_ = false;
   bool starting_ = false;
   std::exception_ptr startupError_;
+  std::function<void(const std::string& path)> folderWalkObserver_;
 };
 
 }  // namespace tessarine

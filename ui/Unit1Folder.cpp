@@ -125,7 +125,8 @@ void TForm1::Button4Click() {
   options.skipHidden = CheckBox8->isChecked();
   options.skipSystem = CheckBox7->isChecked();
 
-  if (StartFolderScanWorker(std::move(options), queue)) {
+  options.fileReached = folderWalkObserver_;
+  if (StartFolderScanWorker(std::move(options), queue).ok()) {
     SetMarquee(ProgressBar2, true);
     Button5->setEnabled(true);
     Button4->setText(QStringLiteral("Wait..."));

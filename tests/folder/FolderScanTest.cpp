@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "scan/FolderScan.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/engine/TempDir.h"
-#include "tests/folder/WalkHold.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WalkHold.h"
 
 namespace tessarine {
 namespace {
@@ -35,16 +35,6 @@ void TakeInto(FolderScanSink& queue, Lines& lines) {
 
 class FolderScanTest : public testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    FolderStopRequest = false;
-  }
-  void TearDown() override {
-    FolderScanFileProbe = nullptr;
-    FolderStopRequest = false;
-    EngineTest::TearDown();
-  }
-
   // Writes the file, with its folders, under the tree's root.
   std::string Put(const std::string& relative, const std::string& bytes) {
     const std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
@@ -69,13 +59,10 @@ class FolderScanTest : public testing::EngineTest {
   }
 
   // The paths the walk hands to the file scan, in order (whether or not they are then read).
-  static Lines PathsChecked(const FolderScanOptions& options) {
-    static Lines* seen;
+  static Lines PathsChecked(FolderScanOptions options) {
     Lines paths;
-    seen = &paths;
-    FolderScanFileProbe = [](const std::string& path) { seen->push_back(path); };
+    options.fileReached = [&paths](const std::string& path) { paths.push_back(path); };
     Walk(options);
-    FolderScanFileProbe = nullptr;
     return paths;
   }
 
@@ -329,10 +316,10 @@ TEST_F(FolderScanTest, FilesAndFoldersThatChangeDuringTheWalkGiveWhatIsLeft) {
   Put("c-stays.txt", "stays@example.com");
   Put("d-folder-vanishes/inner.txt", "inner@example.com");
   Put("e-folder-stays/inner.txt", "other@example.com");
-  static std::string root;
-  root = dir.path();
+  const std::string root = dir.path();
+  FolderScanOptions options = Options();
   // Runs just before each file is checked, after the listing has seen it.
-  FolderScanFileProbe = [](const std::string& path) {
+  options.fileReached = [&root](const std::string& path) {
     if (path == root + "/a-shrinks.txt") {
       ASSERT_EQ(::truncate(path.c_str(), 17), 0);
     }
@@ -343,7 +330,7 @@ TEST_F(FolderScanTest, FilesAndFoldersThatChangeDuringTheWalkGiveWhatIsLeft) {
       std::filesystem::remove_all(root + "/d-folder-vanishes");
     }
   };
-  EXPECT_EQ(Walk(Options()), (Lines{"kept@example.com", "stays@example.com", "other@example.com"}));
+  EXPECT_EQ(Walk(options), (Lines{"kept@example.com", "stays@example.com", "other@example.com"}));
 }
 
 TEST_F(FolderScanTest, UnreadableFolderContributesNothingAndTheWalkGoesOn) {
@@ -448,7 +435,7 @@ TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
   Put("2.txt", "two@example.com");
   {
     auto queue = std::make_shared<FolderScanSink>();
-    ASSERT_TRUE(StartFolderScanWorker(Options(), queue));
+    ASSERT_TRUE(StartFolderScanWorker(Options(), queue).ok());
     while (!queue->Finished()) queue->WaitForWork(std::chrono::milliseconds(1));
     Lines found;
     TakeInto(*queue, found);
@@ -462,7 +449,8 @@ TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
     auto queue = std::make_shared<FolderScanSink>();
     watched = queue;
     FolderScanOptions options = Options();
-    ASSERT_TRUE(StartFolderScanWorker(options, queue));
+    options.fileReached = hold.Observer();
+    ASSERT_TRUE(StartFolderScanWorker(options, queue).ok());
   }
   hold.WaitUntilReached();
   EXPECT_FALSE(watched.expired());

@@ -15,8 +15,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "UiTestSupport.h"
 #include "engine/Exclude.h"
+#include "tests/support/WindowTest.h"
 #include "ui/TSpinEdit.h"
 #include "ui/Unit1.h"
 

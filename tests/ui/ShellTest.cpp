@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "UiTestSupport.h"
+#include "tests/support/WindowTest.h"
 #include "ui/Shell.h"
 #include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"
