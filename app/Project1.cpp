@@ -4,6 +4,7 @@
 
 #include "engine/Runtime.h"
 #include "ui/Form.UpdateAvailable.h"
+#include "ui/MessageBoxes.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"
@@ -13,8 +14,7 @@ namespace {
 
 int Run(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tessarine"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tessarine"));
+  tessarine::SetApplicationTitle();
   tessarine::InstallUiPump();
   tessarine::TForm1 form1(QApplication::arguments());
   tessarine::TFrmAbout frmAbout;

@@ -1,49 +1,139 @@
 #include "ui/FormSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QColor>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <utility>
 
 namespace tessarine {
 
 namespace {
 
-class LinkFilter : public QObject {
+// The accessible side of a LinkLabel. A plain label is announced as static text or a graphic,
+// which tells a screen reader neither that it leads somewhere nor how to follow it.
+class AccessibleLink : public QAccessibleWidget {
  public:
-  LinkFilter(QLabel* label, std::function<void()> handler)
-      : QObject(label), label_(label), handler_(std::move(handler)) {}
+  explicit AccessibleLink(LinkLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != label_) return false;
-    if (event->type() == QEvent::MouseButtonRelease) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::LeftButton &&
-          label_->rect().contains(mouse->position().toPoint())) {
-        handler_();
-        return true;
-      }
-    } else if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        handler_();
-        return true;
-      }
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      return link()->text();
     }
-    return false;
+    return QAccessibleWidget::text(kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.linked = true;
+    return state;
+  }
+  // The press comes first: it is the default action.
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  QStringList keyBindingsForAction(const QString& action) const override {
+    if (action == pressAction()) return {QStringLiteral("Space"), QStringLiteral("Return")};
+    return QAccessibleWidget::keyBindingsForAction(action);
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      if (widget()->isEnabled()) link()->Activate();
+      return;
+    }
+    QAccessibleWidget::doAction(action);
   }
 
  private:
-  QLabel* label_;
-  std::function<void()> handler_;
+  LinkLabel* link() const { return static_cast<LinkLabel*>(widget()); }
 };
+
+QAccessibleInterface* LinkAccessibleFactory(const QString& className, QObject* object) {
+  if (object && object->isWidgetType() &&
+      className == QLatin1String(LinkLabel::staticMetaObject.className())) {
+    return new AccessibleLink(static_cast<LinkLabel*>(object));
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-void OnLabelClick(QLabel* label, std::function<void()> handler) {
-  label->setFocusPolicy(Qt::TabFocus);
-  label->installEventFilter(new LinkFilter(label, std::move(handler)));
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&LinkAccessibleFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
+  setFocusPolicy(Qt::TabFocus);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void LinkLabel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  QLabel::mousePressEvent(event);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    Activate();
+    return;
+  }
+  QLabel::mouseReleaseEvent(event);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    Activate();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  // Drawn in the text colour, which the link's background is chosen to set off (white on the
+  // header band, dark on the About window), so the frame shows wherever the link stands.
+  QPainter painter(this);
+  QPen pen(palette().color(foregroundRole()));
+  pen.setWidth(2);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+void OnLabelClick(LinkLabel* label, std::function<void()> handler) {
+  QObject::connect(label, &LinkLabel::activated, label, std::move(handler));
+}
+
+QPixmap Badge(const QString& letter, const QColor& colour, QSize size) {
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colour);
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(QRect(QPoint(0, 0), size).adjusted(1, 1, -1, -1), 6, 6);
+  painter.setPen(Qt::white);
+  QFont font(QStringLiteral("Sans"));
+  font.setBold(true);
+  font.setPixelSize(size.height() * 3 / 5);
+  painter.setFont(font);
+  painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, letter);
+  return pixmap;
+}
+
+QPixmap TwitterBadge(QSize size) {
+  return Badge(QStringLiteral("t"), QColor(29, 161, 242), size);
+}
+
+QPixmap FacebookBadge(QSize size) {
+  return Badge(QStringLiteral("f"), QColor(59, 89, 152), size);
 }
 
 void InstallKeyPreview(QWidget* window) {

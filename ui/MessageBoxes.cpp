@@ -23,6 +23,10 @@ void ShowBox(QMessageBox::Icon icon, const QString& text, const QString& caption
 
 }  // namespace
 
+void SetApplicationTitle() {
+  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+}
+
 void ShowWarningBox(const QString& text, const QString& caption) {
   ShowBox(QMessageBox::Warning, text, caption);
 }

@@ -12,6 +12,11 @@ namespace tessarine {
 
 inline constexpr char kApplicationTitle[] = "Tessarine";
 
+// Names the running application after its title. It sets no display name on purpose: the
+// platform would add one to every window's caption ("Orvandel Tessarine v1.2 — Tessarine"),
+// and each window's caption is its own.
+void SetApplicationTitle();
+
 void ShowWarningBox(const QString& text,
                     const QString& caption = QString::fromLatin1(kApplicationTitle));
 void ShowInfoBox(const QString& text,

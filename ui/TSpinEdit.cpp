@@ -1,6 +1,9 @@
 #include "ui/TSpinEdit.h"
 
+#include <QAccessible>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <algorithm>
 
 namespace tessarine {
@@ -21,7 +24,31 @@ TSpinEdit::TSpinEdit(int minimum, int maximum, int value, QWidget* parent)
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   setKeyboardTracking(true);
   lineEdit()->setText(QString::number(std::clamp(value, minimum, maximum)));
-  connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::textChanged);
+  connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+    // The value lives in the text, so the change a screen reader follows is raised here.
+    QAccessibleValueChangeEvent event(this, this->value());
+    QAccessible::updateAccessibility(&event);
+    emit textChanged(text);
+  });
+}
+
+QSize TSpinEdit::sizeHint() const {
+  ensurePolished();
+  const QFontMetrics metrics = fontMetrics();
+  // As wide as the longer bound, with room for the cursor behind its last digit.
+  int width = 0;
+  for (const int bound : {minimum_, maximum_}) {
+    width = std::max(width, metrics.horizontalAdvance(QString::number(bound) + QLatin1Char(' ')));
+  }
+  width += 2;
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  const QSize content(width, lineEdit()->sizeHint().height());
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
+}
+
+QSize TSpinEdit::minimumSizeHint() const {
+  return QSize(sizeHint().width(), QAbstractSpinBox::minimumSizeHint().height());
 }
 
 int TSpinEdit::value() const {

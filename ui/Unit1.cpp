@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +30,7 @@
 #include "engine/Runtime.h"
 #include "engine/Validation.h"
 #include "settings/uSaveReg.h"
+#include "ui/FormSupport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
@@ -68,37 +68,20 @@ ResultBox* MakeResultBox(const char* name, const QString& accessibleName) {
   return box;
 }
 
-QProgressBar* MakeProgressBar(const char* name) {
+// The bar shows no text, so its name tells a screen reader which scan it follows.
+QProgressBar* MakeProgressBar(const char* name, const QString& accessibleName) {
   auto* bar = Named(new QProgressBar, name);
+  bar->setAccessibleName(accessibleName);
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
   return bar;
 }
 
-// A small round badge standing for one of the header's pictures.
-QPixmap Badge(const QString& letter, const QColor& colour, QSize size) {
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(colour);
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRect(QPoint(0, 0), size).adjusted(1, 1, -1, -1), 6, 6);
-  painter.setPen(Qt::white);
-  QFont font(QStringLiteral("Sans"));
-  font.setBold(true);
-  font.setPixelSize(size.height() * 3 / 5);
-  painter.setFont(font);
-  painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, letter);
-  return pixmap;
-}
-
-QLabel* HeaderPicture(const char* name, const QString& hint, const QPixmap& pixmap) {
-  auto* picture = Named(new QLabel, name);
+LinkLabel* HeaderPicture(const char* name, const QString& hint, const QPixmap& pixmap) {
+  auto* picture = Named(new LinkLabel, name);
   picture->setPixmap(pixmap);
   picture->setFixedSize(31, 33);
-  picture->setCursor(Qt::PointingHandCursor);
   picture->setToolTip(hint);
   picture->setAccessibleName(hint);
   return picture;
@@ -205,10 +188,8 @@ void TForm1::BuildLayout() {
   header->addStretch();
   Image3 = HeaderPicture("Image3", QStringLiteral("Homepage"),
                          Badge(QStringLiteral("H"), QColor(40, 150, 90), QSize(31, 33)));
-  Image2 = HeaderPicture("Image2", QStringLiteral("Facebook"),
-                         Badge(QStringLiteral("f"), QColor(59, 89, 152), QSize(31, 33)));
-  Image1 = HeaderPicture("Image1", QStringLiteral("Twitter"),
-                         Badge(QStringLiteral("t"), QColor(29, 161, 242), QSize(31, 33)));
+  Image2 = HeaderPicture("Image2", QStringLiteral("Facebook"), FacebookBadge(QSize(31, 33)));
+  Image1 = HeaderPicture("Image1", QStringLiteral("Twitter"), TwitterBadge(QSize(31, 33)));
   header->addWidget(Image3);
   header->addWidget(Image2);
   header->addWidget(Image1);
@@ -248,7 +229,7 @@ QWidget* TForm1::BuildScanFilePage() {
   pathRow->addWidget(Button1);
   Button2 = MakeButton("Button2", QStringLiteral("Scan"), true);
   Button26 = MakeButton("Button26", QStringLiteral("Stop"));
-  ProgressBar3 = MakeProgressBar("ProgressBar3");
+  ProgressBar3 = MakeProgressBar("ProgressBar3", QStringLiteral("Scan File progress"));
   Memo1 = MakeResultBox("Memo1", QStringLiteral("Addresses found in the file"));
   Button11 = MakeButton("Button11", QStringLiteral("Select All"));
   Button7 = MakeButton("Button7", QStringLiteral("Export"));
@@ -283,7 +264,7 @@ QWidget* TForm1::BuildScanFoldersPage() {
   grid->setColumnStretch(2, 1);
   Button4 = MakeButton("Button4", QStringLiteral("Scan"), true);
   Button5 = MakeButton("Button5", QStringLiteral("Stop"));
-  ProgressBar2 = MakeProgressBar("ProgressBar2");
+  ProgressBar2 = MakeProgressBar("ProgressBar2", QStringLiteral("Scan Folders progress"));
   Memo2 = MakeResultBox("Memo2", QStringLiteral("Addresses found in the folder"));
   Button15 = MakeButton("Button15", QStringLiteral("Select All"));
   Button12 = MakeButton("Button12", QStringLiteral("Export"));
@@ -309,7 +290,7 @@ QWidget* TForm1::BuildScanTextPage() {
   label->setBuddy(Memo4);
   Button6 = MakeButton("Button6", QStringLiteral("Scan"), true);
   Button27 = MakeButton("Button27", QStringLiteral("Stop"));
-  ProgressBar4 = MakeProgressBar("ProgressBar4");
+  ProgressBar4 = MakeProgressBar("ProgressBar4", QStringLiteral("Scan Text progress"));
   Memo3 = MakeResultBox("Memo3", QStringLiteral("Addresses found in the text"));
   Button19 = MakeButton("Button19", QStringLiteral("Select All"));
   Button16 = MakeButton("Button16", QStringLiteral("Export"));
@@ -336,7 +317,7 @@ QWidget* TForm1::BuildScanUrlsPage() {
   pathRow->addWidget(Button8);
   Button25 = MakeButton("Button25", QStringLiteral("Scan"), true);
   Button28 = MakeButton("Button28", QStringLiteral("Stop"));
-  ProgressBar1 = MakeProgressBar("ProgressBar1");
+  ProgressBar1 = MakeProgressBar("ProgressBar1", QStringLiteral("Scan URLs progress"));
   Memo5 = MakeResultBox("Memo5", QStringLiteral("Addresses found in the web pages"));
   Button23 = MakeButton("Button23", QStringLiteral("Select All"));
   Button20 = MakeButton("Button20", QStringLiteral("Export"));
@@ -641,9 +622,15 @@ void TForm1::Exit1Click() {
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  // The page active when the window first appears shows its pane as a switch to it would.
   if (!shownOnce_) {
     shownOnce_ = true;
+    // Placed here rather than at start-up: the restored size is final only now, and the window
+    // is not yet on the screen, so it appears in its place at once.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) CenterOnScreen(this);
+    // The focus starts on the pages, not on the first Tab stop, a header picture, where Enter or
+    // Space would open a web page.
+    if (!focusWidget()) PageControl1->setFocus(Qt::ActiveWindowFocusReason);
+    // The page active when the window first appears shows its pane as a switch to it would.
     PageShown(PageControl1->currentIndex());
   }
 }

@@ -25,6 +25,7 @@ class QTimer;
 
 namespace tessarine {
 
+class LinkLabel;
 class ResultBox;
 class ResultPane;
 class TSpinEdit;
@@ -41,10 +42,10 @@ class TForm1 : public QMainWindow {
 
   // Header band.
   QWidget* Panel1 = nullptr;
-  QLabel* Image1 = nullptr;  // "Twitter"
-  QLabel* Image2 = nullptr;  // "Facebook"
-  QLabel* Image3 = nullptr;  // "Homepage"
-  QLabel* Image4 = nullptr;  // logo
+  LinkLabel* Image1 = nullptr;  // "Twitter"
+  LinkLabel* Image2 = nullptr;  // "Facebook"
+  LinkLabel* Image3 = nullptr;  // "Homepage"
+  QLabel* Image4 = nullptr;     // logo
 
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet1 = nullptr;  // Scan File

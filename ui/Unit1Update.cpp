@@ -38,9 +38,9 @@ void TForm1::ConnectUpdateHandlers() {
   OnTrigger(OpenChangelog1, &TForm1::OpenChangelog1Click);
   OnTrigger(OpenEula1, &TForm1::OpenEula1Click);
   OnTrigger(About1, &TForm1::About1Click);
-  const std::pair<QLabel*, void (TForm1::*)()> pictures[] = {{Image1, &TForm1::Image1Click},
-                                                             {Image2, &TForm1::Image2Click},
-                                                             {Image3, &TForm1::Image3Click}};
+  const std::pair<LinkLabel*, void (TForm1::*)()> pictures[] = {{Image1, &TForm1::Image1Click},
+                                                                {Image2, &TForm1::Image2Click},
+                                                                {Image3, &TForm1::Image3Click}};
   for (const auto& [picture, handler] : pictures) {
     OnLabelClick(picture, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
   }

@@ -32,6 +32,29 @@ void RestoreWindowPlacement(QWidget* window) {
   window->resize(window->width(), height - frameHeight);
 }
 
+namespace {
+
+// Moves window's frame, of the given size, to the middle of area; a frame larger than the
+// screen's free area keeps its title bar on it.
+void CentreFrameIn(QWidget* window, QSize frame, const QRect& area, const QScreen* screen) {
+  int left = area.left() + (area.width() - frame.width()) / 2;
+  int top = area.top() + (area.height() - frame.height()) / 2;
+  if (screen) {
+    const QRect desktop = screen->availableGeometry();
+    left = std::max(left, desktop.left());
+    top = std::max(top, desktop.top());
+  }
+  window->move(left, top);
+}
+
+}  // namespace
+
+void CenterOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (!screen) return;
+  CentreFrameIn(window, window->frameGeometry().size(), screen->availableGeometry(), screen);
+}
+
 void CenterOverOwner(QWidget* window, const QWidget* owner) {
   const QRect ownerFrame = owner->frameGeometry();
   QSize size = window->frameGeometry().size();
@@ -39,14 +62,7 @@ void CenterOverOwner(QWidget* window, const QWidget* owner) {
     // Never shown, so its frame is not known yet: it will have the one the owner has.
     size += ownerFrame.size() - owner->size();
   }
-  int left = ownerFrame.left() + (ownerFrame.width() - size.width()) / 2;
-  int top = ownerFrame.top() + (ownerFrame.height() - size.height()) / 2;
-  if (const QScreen* screen = owner->screen()) {
-    const QRect desktop = screen->availableGeometry();
-    left = std::max(left, desktop.left());
-    top = std::max(top, desktop.top());
-  }
-  window->move(left, top);
+  CentreFrameIn(window, size, ownerFrame, owner->screen());
 }
 
 }  // namespace tessarine

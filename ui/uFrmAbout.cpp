@@ -14,8 +14,10 @@ TFrmAbout* FrmAbout = nullptr;
 
 namespace {
 
-QLabel* NamedLabel(const char* name, const QString& text, bool bold) {
-  auto* label = new QLabel(text);
+template <typename Label = QLabel>
+Label* NamedLabel(const char* name, const QString& text, bool bold) {
+  auto* label = new Label;
+  label->setText(text);
   label->setObjectName(QString::fromLatin1(name));
   label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
@@ -54,40 +56,48 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   layout->addWidget(line());
   layout->addWidget(band);
   layout->addWidget(line());
+  // Each text keeps a few pixels of room around it for the link's focus frame; the body's
+  // margin gives them back, so that every text still starts 42 pixels from the left.
+  constexpr int kFrameRoom = 3;
   auto* body = new QVBoxLayout;
-  body->setContentsMargins(42, 8, 12, 0);
+  body->setContentsMargins(42 - kFrameRoom, 8, 12, 0);
   Label1 = NamedLabel("Label1", QStringLiteral("Orvandel Tessarine"), true);
   QFont titleFont = Label1->font();
   titleFont.setPixelSize(13);
   Label1->setFont(titleFont);
   Label7 = NamedLabel("Label7", QStringLiteral("Version 1.2.0.0 (22 September 2018)"), true);
   Label2 = NamedLabel("Label2", QStringLiteral("Made by Orvandel"), true);
-  Label3 = NamedLabel("Label3", Maker().webHost, true);
-  Label4 = NamedLabel("Label4", QStringLiteral("End User License Agreement"), true);
-  for (QLabel* link : {Label3, Label4}) {
+  Label3 = NamedLabel<LinkLabel>("Label3", Maker().webHost, true);
+  Label4 = NamedLabel<LinkLabel>("Label4", QStringLiteral("End User License Agreement"), true);
+  for (LinkLabel* link : {Label3, Label4}) {
     QFont font = link->font();
     font.setUnderline(true);
     link->setFont(font);
     QPalette linkPalette = link->palette();
     linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
     link->setPalette(linkPalette);
-    link->setCursor(Qt::PointingHandCursor);
   }
-  imgFacebookLike = NamedLabel("imgFacebookLike", QStringLiteral("f"), true);
-  imgTweet = NamedLabel("imgTweet", QStringLiteral("t"), true);
+  imgFacebookLike = NamedLabel<LinkLabel>("imgFacebookLike", QString(), false);
+  imgTweet = NamedLabel<LinkLabel>("imgTweet", QString(), false);
+  imgFacebookLike->setPixmap(FacebookBadge(QSize(36, 33)));
+  imgTweet->setPixmap(TwitterBadge(QSize(36, 33)));
   auto* pictures = new QHBoxLayout;
-  for (QLabel* picture : {imgFacebookLike, imgTweet}) {
+  pictures->setContentsMargins(kFrameRoom, 0, 0, 0);
+  for (LinkLabel* picture : {imgFacebookLike, imgTweet}) {
     picture->setFixedSize(36, 33);
-    picture->setCursor(Qt::PointingHandCursor);
     pictures->addWidget(picture);
   }
   imgFacebookLike->setAccessibleName(QStringLiteral("Facebook"));
   imgTweet->setAccessibleName(QStringLiteral("Twitter"));
   pictures->addStretch();
-  for (QWidget* widget :
-       {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label2),
-        static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4)}) {
-    body->addWidget(widget);
+  for (QLabel* text : {Label1, Label7, Label2}) {
+    text->setContentsMargins(kFrameRoom, 0, kFrameRoom, 0);
+    body->addWidget(text);
+  }
+  // A link is as wide as its text, so that its focus frame goes round the text alone.
+  for (QLabel* link : {Label3, Label4}) {
+    link->setContentsMargins(kFrameRoom, 2, kFrameRoom, 2);
+    body->addWidget(link, 0, Qt::AlignLeft);
   }
   body->addLayout(pictures);
   layout->addLayout(body);

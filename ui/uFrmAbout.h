@@ -26,10 +26,10 @@ class TFrmAbout : public KeyPreviewDialog {
   QLabel* Label1 = nullptr;
   QLabel* Label7 = nullptr;
   QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* imgFacebookLike = nullptr;
-  QLabel* imgTweet = nullptr;
+  LinkLabel* Label3 = nullptr;
+  LinkLabel* Label4 = nullptr;
+  LinkLabel* imgFacebookLike = nullptr;
+  LinkLabel* imgTweet = nullptr;
 
  private:
   QString dataDir_;

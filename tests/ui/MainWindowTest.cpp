@@ -2,6 +2,8 @@
 // widgets with a private config folder per test.
 #include <sys/stat.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -9,16 +11,23 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <array>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/Exclude.h"
 #include "tests/support/WindowTest.h"
+#include "ui/Form.UpdateAvailable.h"
+#include "ui/MessageBoxes.h"
 #include "ui/TSpinEdit.h"
 #include "ui/Unit1.h"
+#include "ui/uFrmAbout.h"
 
 using tessarine::TForm1;
 using tessarine::testing::FileDialogAnswerer;
@@ -40,6 +49,31 @@ bool Drop(QWidget* target, const QStringList& paths) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   return enter.isAccepted() && drop.isAccepted();
+}
+
+// The caption that a window manager shows for a window titled title. The platform appends " — "
+// and the application's display name to a title that does not end with it, once a display name
+// has been set; a display name never set follows the application name, which tells the two
+// apart.
+QString ShownCaption(const QString& title) {
+  const QString name = QGuiApplication::applicationName();
+  const QString probe = name + QStringLiteral("-probe");
+  QGuiApplication::setApplicationName(probe);
+  const bool displayNameSet = QGuiApplication::applicationDisplayName() != probe;
+  QGuiApplication::setApplicationName(name);
+  const QString display = QGuiApplication::applicationDisplayName();
+  if (!displayNameSet || title.endsWith(display)) return title.isEmpty() ? name : title;
+  return title.isEmpty() ? display : title + QStringLiteral(" \u2014 ") + display;
+}
+
+// Whether the line edit shows its whole text: with the cursor at the end, the first character
+// still sits at the left edge, so nothing has scrolled out of sight.
+bool ShowsWholeText(QLineEdit* edit) {
+  edit->setCursorPosition(edit->text().size());
+  const QRect end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  if (end.right() > edit->width() || end.left() < 0) return false;
+  const QPoint leftEdge(edit->contentsRect().left() + 3, edit->height() / 2);
+  return edit->cursorPositionAt(leftEdge) == 0;
 }
 
 }  // namespace
@@ -263,6 +297,12 @@ class MainWindowTest : public QObject {
     const QString c = FilePath(QStringLiteral("drops/c.txt"));
     const QString folder = files_.filePath(QStringLiteral("drops"));
     const QString missing = files_.filePath(QStringLiteral("drops/missing.txt"));
+    // Longer than the 254 characters that a drop was once cut to: it must arrive whole.
+    const QString deep = QStringLiteral("drops/") + QString(100, QLatin1Char('d')) +
+                         QLatin1Char('/') + QString(100, QLatin1Char('e'));
+    const QString longFile = FilePath(deep + QLatin1Char('/') + QString(80, QLatin1Char('f')));
+    const QString longFolder = files_.filePath(deep);
+    QVERIFY(longFile.size() > 254);
     auto form = MakeWindow();
     form->show();
 
@@ -276,6 +316,9 @@ class MainWindowTest : public QObject {
         {0, {a, missing, folder}, a, {}, {}},         // items that do not apply are ignored
         {1, {b}, {}, folder + QLatin1Char('/'), {}},  // a file gives its folder
         {1, {folder}, {}, folder, {}},
+        {0, {longFile}, longFile, {}, {}},
+        {1, {longFile}, {}, longFolder + QLatin1Char('/'), {}},
+        {3, {longFile}, {}, {}, longFile},
         {3, {c}, {}, {}, c},
         {3, {folder}, {}, {}, {}},  // a folder where it does not belong
         {2, {a}, {}, {}, {}},
@@ -393,6 +436,143 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(!spin->hasFocus());
     QCOMPARE(spin->text(), QString());
     QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 1);
+  }
+
+  void sizeBoxShowsEveryValueWhole_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default") << "50";
+    QTest::newRow("smallest") << "1";
+    QTest::newRow("five digits") << "88888";
+    QTest::newRow("largest") << "100000";
+  }
+  void sizeBoxShowsEveryValueWhole() {
+    QFETCH(QString, text);
+    auto form = MakeWindow();
+    form->show();
+    form->PageControl1->setCurrentIndex(4);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    tessarine::TSpinEdit* spin = form->SpinEdit1;
+    auto* edit = spin->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    edit->setText(text);
+    QVERIFY2(ShowsWholeText(edit),
+             qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(edit->width())));
+    // A click in the middle of the box lands in its text, not on the arrows.
+    QVERIFY(edit->geometry().contains(spin->rect().center()));
+  }
+
+  void sizeBoxSpeaksAndListensAsASpinBox() {
+    config_->Store(QStringLiteral("MBsValue"), 50);
+    auto form = MakeWindow();
+    tessarine::TSpinEdit* spin = form->SpinEdit1;
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(spin);
+    QVERIFY(box);
+    QCOMPARE(box->role(), QAccessible::SpinBox);
+    QAccessibleValueInterface* value = box->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), 50);
+    QCOMPARE(value->minimumValue().toInt(), 1);
+    QCOMPARE(value->maximumValue().toInt(), 100000);
+    QCOMPARE(value->minimumStepSize().toInt(), 1);
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("50"));
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Size limit in MB"));
+
+    // What the user types is what a screen reader hears.
+    spin->findChild<QLineEdit*>()->setText(QStringLiteral("123"));
+    QCOMPARE(value->currentValue().toInt(), 123);
+
+    // A value set by a screen reader is taken and written as an edit would be, within bounds;
+    // it may come as a floating-point number.
+    struct Case {
+      QVariant set;
+      int shown;
+    };
+    const Case cases[] = {
+        {QVariant(75), 75}, {QVariant(640.0), 640}, {QVariant(0), 1}, {QVariant(250000), 100000}};
+    for (const Case& item : cases) {
+      value->setCurrentValue(item.set);
+      const QString where = item.set.toString();
+      QVERIFY2(spin->text() == QString::number(item.shown), qPrintable(where));
+      QVERIFY2(value->currentValue().toInt() == item.shown, qPrintable(where));
+      QVERIFY2(config_->Stored(QStringLiteral("MBsValue")).toInt() == item.shown,
+               qPrintable(where));
+    }
+  }
+
+  void windowTitlesAreShownAsSet() {
+    tessarine::SetApplicationTitle();
+    QCOMPARE(QGuiApplication::applicationName(), QStringLiteral("Tessarine"));
+    auto form = MakeWindow();
+    tessarine::TFrmAbout about(nullptr, dataDir_);
+    tessarine::TFormUpdateAvailable update;
+    QCOMPARE(ShownCaption(form->windowTitle()), QStringLiteral("Orvandel Tessarine v1.2"));
+    QCOMPARE(ShownCaption(about.windowTitle()), QStringLiteral("About"));
+    QCOMPARE(ShownCaption(update.windowTitle()), QStringLiteral("New Version Available"));
+    ModalAnswerer answer;
+    tessarine::ShowInfoBox(QStringLiteral("text"));
+    QVERIFY(answer.answered());
+    QCOMPARE(ShownCaption(answer.title()), QStringLiteral("Tessarine"));
+  }
+
+  void windowOpensCentredOnTheScreen_data() {
+    QTest::addColumn<QVariant>("width");
+    QTest::addColumn<QVariant>("height");
+    QTest::newRow("restored size") << QVariant(640) << QVariant(480);
+    QTest::newRow("odd restored size") << QVariant(701) << QVariant(511);
+    QTest::newRow("layout size") << QVariant() << QVariant();
+  }
+  void windowOpensCentredOnTheScreen() {
+    QFETCH(QVariant, width);
+    QFETCH(QVariant, height);
+    if (width.isValid()) config_->Store(QStringLiteral("Form1_X"), width);
+    if (height.isValid()) config_->Store(QStringLiteral("Form1_Y"), height);
+    auto form = MakeWindow();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect frame = form->frameGeometry();
+    const QRect desktop = form->screen()->availableGeometry();
+    const auto report = [&] {
+      return QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+          .arg(frame.x())
+          .arg(frame.y())
+          .arg(frame.width())
+          .arg(frame.height())
+          .arg(desktop.width())
+          .arg(desktop.height());
+    };
+    // Centred along each side where the frame fits, else at the edge, title bar on screen.
+    for (const auto& [start, size, areaStart, areaSize] :
+         {std::array{frame.left(), frame.width(), desktop.left(), desktop.width()},
+          std::array{frame.top(), frame.height(), desktop.top(), desktop.height()}}) {
+      if (size <= areaSize) {
+        const int centre = start + size / 2, areaCentre = areaStart + areaSize / 2;
+        QVERIFY2(std::abs(centre - areaCentre) <= 1, qPrintable(report()));
+      } else {
+        QVERIFY2(start == areaStart, qPrintable(report()));
+      }
+    }
+  }
+
+  void progressBarsAreNamedAfterTheirPage() {
+    auto form = MakeWindow();
+    const std::pair<QProgressBar*, QWidget*> bars[] = {{form->ProgressBar3, form->TabSheet1},
+                                                       {form->ProgressBar2, form->TabSheet3},
+                                                       {form->ProgressBar4, form->TabSheet2},
+                                                       {form->ProgressBar1, form->TabSheet4}};
+    QStringList names;
+    for (const auto& [bar, page] : bars) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+      QVERIFY(face);
+      QCOMPARE(face->role(), QAccessible::ProgressBar);
+      const QString caption =
+          form->PageControl1->tabText(form->PageControl1->indexOf(page)).trimmed();
+      const QString name = face->text(QAccessible::Name);
+      QVERIFY2(name.contains(caption) && name.contains(QStringLiteral("progress")),
+               qPrintable(bar->objectName() + QStringLiteral(": ") + name));
+      names << name;
+    }
+    names.removeDuplicates();
+    QCOMPARE(names.size(), 4);
   }
 
   void everyInputHasALabelOrAnAccessibleName() {

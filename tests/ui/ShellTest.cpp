@@ -3,6 +3,8 @@
 // under a private XDG_DATA_HOME; the links of the header pictures, the menu and the About window;
 // the documents next to the program, present and missing; and the About window itself. What the
 // program opens is taken by a handler of the test, not by a browser or viewer.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "tests/support/WindowTest.h"
+#include "ui/FormSupport.h"
 #include "ui/Shell.h"
 #include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"
@@ -151,6 +154,96 @@ class ShellTest : public QObject {
              (QList<QUrl>{site, site, twitter, facebook, site, site, twitter, facebook}));
     QCOMPARE(about.Label3->text(), Maker().webHost);
     QVERIFY(about.isHidden());
+  }
+
+  void picturesAndLinkLabelsAreLinks() {
+    auto form = MakeWindow();
+    TFrmAbout about(nullptr, dataDir_);
+    OpenedUrls opened;
+    const QUrl site(Maker().webSite), twitter(Maker().twitter), facebook(Maker().facebook);
+    struct Case {
+      QLabel* link;
+      QString name;
+      QUrl url;
+    };
+    const Case cases[] = {
+        {form->Image1, QStringLiteral("Twitter"), twitter},
+        {form->Image2, QStringLiteral("Facebook"), facebook},
+        {form->Image3, QStringLiteral("Homepage"), site},
+        {about.imgTweet, QStringLiteral("Twitter"), twitter},
+        {about.imgFacebookLike, QStringLiteral("Facebook"), facebook},
+        {about.Label3, Maker().webHost, site},
+    };
+    for (const Case& item : cases) {
+      const QString where = item.link->objectName();
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item.link);
+      QVERIFY2(face, qPrintable(where));
+      QVERIFY2(face->role() == QAccessible::Link, qPrintable(where));
+      QVERIFY2(face->text(QAccessible::Name) == item.name, qPrintable(where));
+      QVERIFY2(face->state().focusable, qPrintable(where));
+      QAccessibleActionInterface* actions = face->actionInterface();
+      QVERIFY2(actions, qPrintable(where));
+      // The first action is the default one that a screen reader offers.
+      QVERIFY2(actions->actionNames().value(0) == QAccessibleActionInterface::pressAction(),
+               qPrintable(where));
+      opened.urls.clear();
+      actions->doAction(QAccessibleActionInterface::pressAction());
+      QTest::keyClick(item.link, Qt::Key_Return);
+      QTest::keyClick(item.link, Qt::Key_Space);
+      QVERIFY2(opened.urls == (QList<QUrl>{item.url, item.url, item.url}), qPrintable(where));
+    }
+  }
+
+  void headerPicturesAreTabStopsThatShowTheirFocus() {
+    auto form = MakeWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // The window opens with the focus on its pages, where Space opens no web page.
+    QTRY_VERIFY(QApplication::focusWidget());
+    QVERIFY2(form->PageControl1->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->metaObject()->className()));
+    // From the homepage picture, Tab goes on to Facebook, then Twitter.
+    form->Image3->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(form->Image3->hasFocus());
+    QTest::keyClick(form->Image3, Qt::Key_Tab);
+    QTRY_VERIFY(form->Image2->hasFocus());
+    QTest::keyClick(form->Image2, Qt::Key_Tab);
+    QTRY_VERIFY(form->Image1->hasFocus());
+
+    QLabel* picture = form->Image1;
+    const QImage focused = picture->grab().toImage();
+    form->Edit1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!picture->hasFocus());
+    const QImage plain = picture->grab().toImage();
+    // A frame in the header's text colour runs along each edge, and only while it has the focus.
+    const QColor frame = form->Panel1->palette().color(QPalette::WindowText);
+    const int w = focused.width(), h = focused.height();
+    for (const QPoint& point :
+         {QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, 1), QPoint(w / 2, h - 2)}) {
+      const QString where = QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+      QVERIFY2(focused.pixelColor(point) == frame, qPrintable(where));
+      QVERIFY2(plain.pixelColor(point) != frame, qPrintable(where));
+    }
+  }
+
+  void aboutPicturesAreTheHeadersBadges() {
+    auto form = MakeWindow();
+    TFrmAbout about(nullptr, dataDir_);
+    const std::pair<QLabel*, QLabel*> pairs[] = {{about.imgFacebookLike, form->Image2},
+                                                 {about.imgTweet, form->Image1}};
+    QList<QColor> colours;
+    for (const auto& [picture, header] : pairs) {
+      const QString where = picture->objectName();
+      QVERIFY2(picture->text().isEmpty(), qPrintable(where));
+      const QImage drawn = picture->pixmap().toImage();
+      QVERIFY2(drawn.size() == QSize(36, 33), qPrintable(where));
+      // Left of the letter, both show the badge's own colour, fully opaque.
+      const QColor colour = drawn.pixelColor(6, drawn.height() / 2);
+      QVERIFY2(colour.alpha() == 255, qPrintable(where));
+      const QImage inHeader = header->pixmap().toImage();
+      QVERIFY2(colour == inHeader.pixelColor(6, inHeader.height() / 2), qPrintable(where));
+      colours << colour;
+    }
+    QVERIFY(colours[0] != colours[1]);
   }
 
   void documentsOpenOnlyWhenPresent() {
