@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/ScanPage.h"
+
 class QAbstractButton;
 class QAction;
 class QFileDialog;
@@ -103,10 +105,11 @@ class TForm1 : public QMainWindow {
   QFileDialog* SaveDialog1 = nullptr;
 
   // The result panes of Scan File, Scan Folders, Scan Text and Scan URLs.
-  ResultPane& Pane1() const { return *panes_[0]; }
-  ResultPane& Pane2() const { return *panes_[1]; }
-  ResultPane& Pane3() const { return *panes_[2]; }
-  ResultPane& Pane5() const { return *panes_[3]; }
+  ResultPane& Pane(Page page) const { return *scanPages_[static_cast<int>(page)].pane; }
+  ResultPane& Pane1() const { return Pane(Page::ScanFile); }
+  ResultPane& Pane2() const { return Pane(Page::ScanFolders); }
+  ResultPane& Pane3() const { return Pane(Page::ScanText); }
+  ResultPane& Pane5() const { return Pane(Page::ScanUrls); }
 
   // Start-up, in its order; an error of a step ends it there and reaches the error box.
   void FormCreate();
@@ -194,10 +197,7 @@ class TForm1 : public QMainWindow {
  private:
   void BuildLayout();
   void BuildMenu();
-  QWidget* BuildScanFilePage();
-  QWidget* BuildScanFoldersPage();
-  QWidget* BuildScanTextPage();
-  QWidget* BuildScanUrlsPage();
+  void BuildScanPages();
   QWidget* BuildSettingsPage();
   QWidget* BuildFiltersPage();
   void ConnectHandlers();
@@ -221,7 +221,7 @@ class TForm1 : public QMainWindow {
 
   QStringList arguments_;
   QString dataDir_;
-  std::unique_ptr<ResultPane> panes_[4];
+  ScanPage scanPages_[kScanPageCount];  // indexed by Page
   bool shownOnce_ = false;
   bool starting_ = false;
   std::exception_ptr startupError_;
