@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/Exclude.h"
-#include "engine/Regex.h"
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/Validation.h"
@@ -88,23 +87,12 @@ inline size_t SkipLabel(const unsigned char* s, size_t i, size_t n) {
 
 constexpr size_t kPumpSlice = size_t(1) << 20;
 
-// Up to this length the compiled pattern finds a candidate in a few thousand steps at a nesting
-// depth of at most three per label, far below every search limit, so the scan gives its answer.
-// A longer one is searched for as compiled as well: a search that reaches a limit finds
-// nothing and ends the extraction, which happens from some 3,300 labels on.
-constexpr size_t kLongestHandScannedCandidate = 1024;
-
-bool WithinSearchLimits(std::string_view candidate) {
-  if (candidate.size() <= kLongestHandScannedCandidate) return true;
-  static const CompiledRegex pattern =
-      CompiledRegex::Compile(CandidatePattern, RegexOptions::CaselessMultiline);
-  return pattern.Matches(candidate);
-}
-
 // Finds the leftmost candidate starting at or after `from`, as the compiled pattern would: a
 // match needs a non-empty local run ending at an "@", a label after it and at least one "."
 // plus label; greedy runs make it the longest match at that start. Every "@" is examined once
-// and each byte is read a bounded number of times, so the scan is linear.
+// and each byte is read a bounded number of times, so the scan is linear. It needs no nesting
+// and has no work limit to reach, so a candidate of any length is found whole, as the pattern
+// finds it when the search is given all the resources it asks for.
 bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start, size_t* end) {
   size_t search = from;
   while (search < n) {
@@ -195,8 +183,8 @@ bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& si
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   size_t position = 0, start = 0, end = 0;
-  bool exhausted = false, limitReached = false;
-  while (!exhausted && !limitReached) {
+  bool exhausted = false;
+  while (!exhausted) {
     size_t count = 0, validCount = 0;
     while (count < kAhead) {
       if (!NextCandidate(s, n, position, &start, &end)) {
@@ -204,10 +192,6 @@ bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& si
         break;
       }
       const std::string_view candidate = text.substr(start, end - start);
-      if (!WithinSearchLimits(candidate)) {
-        limitReached = true;
-        break;
-      }
       position = end;
       const bool isValid = tlds.IsValidCandidate(candidate);
       ahead[count++] = {candidate, isValid};
@@ -225,11 +209,11 @@ bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& si
       }
     }
   }
-  return !limitReached;
+  return true;
 }
 
-// Returns false when the extraction ended before the end of the text: on a stop request, a
-// search that reached a limit, or an error.
+// Returns false when the extraction ended before the end of the text: on a stop request or an
+// error.
 bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
              const std::atomic<bool>* stopRequest) {
   const bool pumping = PumpsUiEvents();
@@ -244,10 +228,6 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
     size_t position = 0, start = 0, end = 0;
     while (NextCandidate(s, n, position, &start, &end)) {
       const std::string_view candidate = text.substr(start, end - start);
-      if (!WithinSearchLimits(candidate)) {
-        if (group) group->HandOver();
-        return false;
-      }
       // Off the UI thread the pump has nothing to do; the call is spared per candidate.
       if (pumping) PumpUiEvents();
       if (StopRequested(stopRequest)) return false;

@@ -60,8 +60,8 @@ void ExtractEmails(std::string_view text, AddressSink* sink, std::string& output
                    const std::atomic<bool>* stopRequest = nullptr);
 
 // ExtractEmails with a sink, for a caller that hands over one text in pieces: gives false when it
-// ended early (a stop request, a search that reached a limit, an error), so that the caller does
-// not go on with the next piece.
+// ended early (a stop request or an error), so that the caller does not go on with the next
+// piece. A candidate, however long, never ends it: each one is judged on its own.
 bool ExtractEmailsPiece(std::string_view text, AddressSink& sink,
                         const std::atomic<bool>* stopRequest);
 

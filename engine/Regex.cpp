@@ -14,8 +14,6 @@ struct Contexts {
     compile = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(compile, PCRE2_NEWLINE_ANY);
     match = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(match, kRegexMatchLimit);
-    pcre2_set_depth_limit(match, kRegexDepthLimit);
     pcre2_set_heap_limit(match, kRegexHeapLimitKiB);
   }
 };

@@ -1,7 +1,7 @@
 // The program's one way of testing a text against a regular expression: PCRE2, 8-bit, UTF mode,
 // any Unicode line break as newline, case-sensitive, unanchored, zero-length matches never
-// count. Work per search is bounded: a limit reached counts as no match. Compiled patterns are
-// immutable and may be searched from any thread at once.
+// count. A search that reaches a limit counts as no match and decides only that one search.
+// Compiled patterns are immutable and may be searched from any thread at once.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,16 @@
 
 namespace tessarine {
 
-// Bounds on the work of one search, so that no pattern a user writes can hang a scan.
-inline constexpr uint32_t kRegexMatchLimit = 1'000'000;
-inline constexpr uint32_t kRegexDepthLimit = 10'000;
+// Work per search: the library's default match limit, so that a pattern gives the answer it
+// gives anywhere else wherever that answer comes within the library's defaults, while one that
+// backtracks without end ("(a+)+$" on a long run of "a") still gives up.
+// Memory per search: a bound of our own. Within the match limit, the library's default heap
+// limit (about 20 GB) would let one user pattern with many groups take all the machine's memory
+// on a long text, and the folder scan searches on several threads at once. The bound also caps
+// the nesting depth, since every level holds a frame on that heap, so the library's default
+// depth limit never binds and none of our own is set. The price: a search nested some hundred
+// thousand levels deep (a group repeated once per character of a long text) gives up here where
+// the library's defaults would finish.
 inline constexpr uint32_t kRegexHeapLimitKiB = 64 * 1024;
 
 // PCRE2 compile options (beyond UTF mode and the any-newline convention) of a pattern.

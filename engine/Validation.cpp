@@ -178,12 +178,6 @@ const CompiledRegex& StrictRegex() {
   return regex;
 }
 
-// Up to this length the strict syntax stays far below every search limit (a few thousand steps
-// and a nesting depth of at most three per dot), so the hand-written test gives its answer.
-// Beyond it the compiled syntax must agree as well: a search that reaches a limit counts as no
-// match, so thousands of labels or a last label of half a million letters are not addresses.
-constexpr size_t kLongestHandCheckedAddress = 1024;
-
 // What each byte may be in the domain of an address: a letter, a digit or "-" inside a label,
 // or the "." between two labels; any other byte fails the strict syntax there.
 enum DomainByte : uint8_t { kOther, kLetter, kDigitOrHyphen, kDot };
@@ -267,7 +261,6 @@ bool TldLists::IsValidCandidate(std::string_view a) const {
     }
   }
   if (!dotted || !lettersOnly || n - labelStart < 2) return false;
-  if (n > kLongestHandCheckedAddress && !StrictRegex().Matches(a)) return false;
   // A candidate never ends in a line break, so only its last label and the patterns count.
   return index_->MatchesEnding(a, a.substr(labelStart));
 }

@@ -53,15 +53,19 @@ Status LoadTldLists(const std::string& dir);
 // LoadTldLists from GetAppDir().
 Status LoadTldLists();
 
-// True when the address passes the strict syntax and its ending is listed in the current lists.
-// Not on the product's path: ExtractEmails decides each candidate with
-// TldLists::IsValidCandidate, which gives the same answer; this literal form is the reference
-// that the tests hold it to.
+// True when the address passes the strict syntax, searched as a pattern within the bounds of
+// CompiledRegex, and its ending is listed in the current lists. Not on the product's path:
+// ExtractEmails decides each candidate with TldLists::IsValidCandidate, which gives the same
+// answer; this literal form is the reference that the tests hold it to.
 bool IsValidEmail(std::string_view address);
 
 // The same answer as IsValidEmail for a text that the candidate scan found (runs of
 // [A-Za-z0-9_.-] and two further letters, one "@", labels of [A-Za-z0-9_-] joined by single
-// dots), decided without the regular-expression engine, against the current lists.
+// dots), against the current lists, with the syntax decided in one pass without the
+// regular-expression engine: it needs no nesting and reaches no limit, so a candidate of any
+// length gets the answer that the strict pattern gives when its search is given all it asks for.
+// Only entries of the lists that are patterns are searched, each within the bounds of
+// CompiledRegex.
 bool IsValidCandidate(std::string_view candidate);
 
 }  // namespace tessarine

@@ -39,7 +39,14 @@ constexpr uint64_t kDefaultSeed = 0x7E55A41E;
 constexpr uint64_t kDefaultCases = 3000;
 
 // Streams: each random test draws its cases from its own stream of the one seed.
-enum Stream : uint64_t { kExtraction = 1, kFiles = 2, kMasks = 3, kSyntax = 4, kLongTexts = 5 };
+enum Stream : uint64_t {
+  kExtraction = 1,
+  kFiles = 2,
+  kMasks = 3,
+  kSyntax = 4,
+  kLongTexts = 5,
+  kLongCandidates = 6,
+};
 
 std::optional<uint64_t> EnvNumber(const char* name) {
   const char* value = std::getenv(name);
@@ -332,8 +339,8 @@ ExtractionCase WithTlds(std::string text, std::vector<std::string> generic,
   return {std::move(text), std::move(generic), std::move(country), {}, false};
 }
 
-// A domain of the given number of "b" labels and "com": from some 3,300 labels on, the compiled
-// patterns reach their depth limit.
+// A domain of the given number of "b" labels and "com": a compiled pattern searches it nesting
+// one or more levels deep per label.
 std::string ManyLabels(size_t labels) {
   return Repeat("b.", labels) + "com";
 }
@@ -418,22 +425,33 @@ std::vector<TableCase> HostileTexts() {
                 {Repeat("*?", 1) + "a*b*c*d*e*f*g*h*i*j*k*l*m*n*o*p*q*r*s*t*u*v*w*x*y*z*a*b*c*d",
                  "*a*b*c*d*e*f*g*h*i*j*k*l*m*n*o*p*q*r*s*t*u*v*w*x*y*z*a*b*c*d*e*"})},
       {"more addresses than a group, repeats in other case far apart", Text(ManyAddresses(300))},
-      {"depth limit after more addresses than a group",
+      {"thousands of labels after more addresses than a group",
        Text(ManyAddresses(45) + "a@" + ManyLabels(3333) + " q@w.de")},
-      {"depth limit of the domain, below", Text("a@" + ManyLabels(3331) + " q@w.de")},
-      {"depth limit of the domain, at", Text("a@" + ManyLabels(3332) + " q@w.de")},
-      {"depth limit of the domain, above", Text("x@y.com a@" + ManyLabels(3333) + " q@w.de")},
-      {"depth limit of the domain, dot after",
+      {"3,331 labels", Text("a@" + ManyLabels(3331) + " q@w.de")},
+      {"3,332 labels", Text("a@" + ManyLabels(3332) + " q@w.de")},
+      {"3,333 labels", Text("x@y.com a@" + ManyLabels(3333) + " q@w.de")},
+      {"thousands of labels, dot after",
        Text("a@" + ManyLabels(3332) + ". q@w.de a@" + ManyLabels(3332) + ".!")},
-      {"depth limit of the domain, ill-formed after",
-       Text("a@" + ManyLabels(3332) + ".\xC5 q@w.de")},
-      {"depth limit of the strict syntax, local part",
+      {"thousands of labels, ill-formed after", Text("a@" + ManyLabels(3332) + ".\xC5 q@w.de")},
+      {"thousands of dots in local parts",
        Text(Repeat("a.", 3328) + "a@b.com " + Repeat("c.", 3329) + "c@d.com " + Repeat("e.", 3330) +
             "e@f.com")},
-      {"depth limit of the strict syntax, domain",
+      {"thousands of labels after many",
        Text("a@" + ManyLabels(1500) + " c@" + Repeat("d.", 3329) + "net")},
-      {"match limit of the strict syntax",
+      {"last labels of half a million letters",
        WithTlds("a@b." + Repeat("c", 499980) + " d@e." + Repeat("f", 500000), {"[a-z]+"})},
+      // Far beyond the nesting and the steps that a compiled pattern takes within small bounds.
+      {"3,400 labels, then an address", Text("a@" + ManyLabels(3400) + " bob@example.com")},
+      {"30,000 labels", Text("x@y.org a@" + ManyLabels(30000) + " bob@example.com q@w.de")},
+      {"a last label of two million letters",
+       WithTlds("a@b." + Repeat("c", 2'000'000) + " bob@example.com", {"[a-z]+", "com"})},
+      {"local parts of 20,000 dots and of a megabyte",
+       Text(Repeat("a.", 20000) + "a@b.com " + Repeat("ab", 500'000) + "@b.com z@y.de")},
+      {"an ending pattern nested thousands deep",
+       WithTlds("a@" + ManyLabels(6000) + " q@w.de", {"(b\\.)+com"}, {"de"})},
+      {"exclusions that take millions of steps or nest thousands deep",
+       Filtered(Repeat("a", 40) + "@b.com a@" + ManyLabels(6000) + " bob@example.com",
+                {"(.*a){20}", "@(b\\.)+com$"})},
   };
 }
 
@@ -499,7 +517,7 @@ TEST(DifferentialTable, FileScanAgreesForEverySignature) {
       {"long file, addresses packed around every mebibyte", packedFile},
       {"long file, a run of candidate material longer than a piece",
        "x@y.de " + Repeat("a", 5 << 20) + "@b.com q@w.de"},
-      {"long file, a search limit reached at its start", "a@" + ManyLabels(3333) + "\n" + longFile},
+      {"long file, thousands of labels at its start", "a@" + ManyLabels(3333) + "\n" + longFile},
   };
   const TempFolder folder;
   for (const auto& [name, bytes] : files) {
@@ -664,6 +682,38 @@ TEST(DifferentialRandom, LongTextsAgree) {
   // Texts that never fill more than a couple of groups would leave the group edges untested.
   if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
     EXPECT_GT(longest, 64u);
+  }
+}
+
+// One candidate far longer than the others in each text, judged by a reference that searches
+// under the library's default limits only.
+TEST(DifferentialRandom, LongCandidatesAgree) {
+  uint64_t found = 0;  // long candidates accepted
+  ForEachCase(
+      "long candidates", std::max<uint64_t>(ExtractionCases() / 250, 12), [&](uint64_t index) {
+        Rng rng = Rng::ForCase(Seed(), kLongCandidates, index);
+        ExtractionCase c = differential::RandomExtractionCase(rng);
+        static const std::vector<std::string> kApart = {" ", "\r\n", ", ", "<", ""};
+        const std::string candidate = differential::RandomLongCandidate(rng);
+        c.text += rng.Pick(kApart) + candidate + rng.Pick(kApart) + differential::RandomText(rng) +
+                  " bob@example.com";
+        // Endings that accept most long candidates, a long last label of small letters included.
+        c.generic.insert(c.generic.end(), kGeneric.begin(), kGeneric.end());
+        c.generic.push_back("[a-z]+");
+        std::vector<std::string> lines;
+        if (ExtractionDisagreement(c, &lines)) {
+          ReportDisagreement(ReplayHint(index), c,
+                             [](const ExtractionCase& s) { return ExtractionDisagreement(s); });
+          return;
+        }
+        found += std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+          return line.size() >= candidate.size();
+        });
+      });
+  std::cout << "[ differential ] " << found << " long candidates accepted" << std::endl;
+  // Long candidates that are all rejected would leave the acceptance of one untested.
+  if (!EnvNumber("TESSARINE_DIFF_CASE") && !HasFailure()) {
+    EXPECT_GT(found, 0u);
   }
 }
 

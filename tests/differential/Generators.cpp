@@ -165,8 +165,8 @@ std::string Fragment(Rng& rng) {
     case 16: {
       static const std::vector<std::string> kUnits = {"a", ".",  "-",   "_",        "a.", "b-",
                                                       "@", "a@", "x.y", "\xC5\xBF", "1"};
-      // Across the 1 KiB up to which the product trusts its hand-written checks, and short
-      // enough for the reference, whose search is quadratic in a run that ends at a lone "@".
+      // Short enough for the reference, whose search is quadratic in a run that ends at a lone
+      // "@"; candidates far longer than these come from RandomLongCandidate.
       const std::string& unit = rng.Pick(kUnits);
       return Repeat(unit, (200 + rng.Below(1400)) / unit.size());
     }
@@ -430,6 +430,38 @@ std::vector<std::string> RandomExcludeLines(Rng& rng) {
     }
   }
   return lines;
+}
+
+std::string RandomLongCandidate(Rng& rng) {
+  // Units that keep a run one candidate: no "." at the start of a domain unit, so that no two
+  // dots meet; a few make the candidate invalid, with "_" in a label or "-" at a label's end.
+  static const std::vector<std::string> kLabelUnits = {"b.", "b.",   "x1.", "a-b.", "B.",
+                                                       "9.", "com.", "c_.", "b-.",  "ab."};
+  static const std::vector<std::string> kLocalUnits = {"a.", "ab", "x-", "q_", "A.", "1", "b.c"};
+  static const std::vector<std::string> kLastUnits = {"c", "ab", "com", "xyz"};
+  static const std::vector<std::string> kEndingsOfLong = {".com", ".de",  ".co.uk", ".net",
+                                                          ".org", ".COM", ".x1"};
+  const auto run = [&](const std::vector<std::string>& units, size_t bytes) {
+    const std::string& unit = rng.Pick(units);
+    return Repeat(unit, bytes / unit.size());
+  };
+  switch (rng.Below(3)) {
+    case 0:
+      // Thousands of labels.
+      return Letters(rng, 1 + rng.Below(4)) + "@" +
+             Repeat(rng.Pick(kLabelUnits), 3000 + rng.Below(9000)) +
+             Letters(rng, 1 + rng.Below(3)) + rng.Pick(kEndingsOfLong);
+    case 1: {
+      // A last label of up to 800 kB, in small letters or now and then with a capital.
+      std::string last = run(kLastUnits, 200'000 + rng.Below(600'000));
+      if (rng.Percent(30)) last[rng.Below(last.size())] = 'Q';
+      return Letters(rng, 1 + rng.Below(4)) + "@" + Letters(rng, 1 + rng.Below(4)) + "." + last;
+    }
+    default:
+      // A local part of up to 260 kB, often with thousands of dots.
+      return run(kLocalUnits, 10'000 + rng.Below(250'000)) + Letters(rng, 1) + "@" +
+             Letters(rng, 1 + rng.Below(4)) + rng.Pick(kEndingsOfLong);
+  }
 }
 
 ExtractionCase RandomExtractionCase(Rng& rng) {

@@ -42,6 +42,11 @@ std::vector<std::string> RandomTldList(Rng& rng);
 std::vector<std::string> RandomExcludeLines(Rng& rng);
 ExtractionCase RandomExtractionCase(Rng& rng);
 
+// One candidate far beyond what a compiled pattern searches without nesting thousands deep or
+// taking millions of steps: thousands of labels, a last label of hundreds of kilobytes, or a
+// local part of up to 260 kB. Mostly valid with the common endings; a few units spoil it.
+std::string RandomLongCandidate(Rng& rng);
+
 // A mask built from literals, "?", "*", sets with "!" and ranges, and the malformed pieces.
 std::string RandomMask(Rng& rng);
 // A text for the mask: often an instance of it, so that matches are common.

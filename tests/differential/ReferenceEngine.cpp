@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "engine/Collation.h"
-#include "engine/Regex.h"
 
 namespace tessarine::reference {
 
@@ -114,14 +113,14 @@ struct CodeDeleter {
 struct CompileContextDeleter {
   void operator()(pcre2_compile_context* p) const { pcre2_compile_context_free(p); }
 };
-struct MatchContextDeleter {
-  void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
-};
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
 };
 
 // One compiled pattern with everything a search needs, made for one call and freed after it.
+// Searches run with no match context, so under every one of the library's default limits: the
+// oracle judges as the plain algorithm does wherever that finishes, whatever bounds the product
+// sets for itself.
 class Regex {
  public:
   Regex(std::string_view pattern, uint32_t options) {
@@ -133,10 +132,6 @@ class Regex {
     code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
                               &error, &offset, compile.get()));
     if (!code_) return;
-    match_.reset(pcre2_match_context_create(nullptr));
-    pcre2_set_match_limit(match_.get(), kRegexMatchLimit);
-    pcre2_set_depth_limit(match_.get(), kRegexDepthLimit);
-    pcre2_set_heap_limit(match_.get(), kRegexHeapLimitKiB);
     data_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
   }
 
@@ -148,7 +143,7 @@ class Regex {
     if (!code_) return false;
     const int rc = pcre2_match(
         code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), offset,
-        PCRE2_NOTEMPTY | (checkedBefore ? PCRE2_NO_UTF_CHECK : 0), data_.get(), match_.get());
+        PCRE2_NOTEMPTY | (checkedBefore ? PCRE2_NO_UTF_CHECK : 0), data_.get(), nullptr);
     if (rc < 0) return false;
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data_.get());
     *start = ovector[0];
@@ -158,7 +153,6 @@ class Regex {
 
  private:
   std::unique_ptr<pcre2_code, CodeDeleter> code_;
-  std::unique_ptr<pcre2_match_context, MatchContextDeleter> match_;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
 };
 

@@ -25,7 +25,8 @@ struct Lists {
 std::string DecodeUtf8Lossy(std::string_view bytes);
 
 // True when the case-sensitive pattern, compiled now, finds a non-empty match anywhere in the
-// input. False for an empty or invalid pattern and for every search error, a limit included.
+// input. False for an empty or invalid pattern and for every search error, one of the library's
+// default limits reached included.
 bool RegexMatches(std::string_view input, std::string_view pattern);
 
 bool IsValidEmail(std::string_view address, const std::vector<std::string>& generic,

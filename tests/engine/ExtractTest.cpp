@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -99,6 +100,102 @@ const CandidateCase kCandidateCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Candidates, ::testing::ValuesIn(kCandidateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::string Repeat(std::string_view unit, size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+// Candidates long enough, and entries hostile enough, for a search of the compiled patterns to
+// nest thousands deep or take millions of steps. Each is judged on its own, exactly as the
+// patterns judge it when given what they ask for, and the scan always goes on after it.
+struct HostileCase {
+  const char* name;
+  std::string text;
+  Lines generic;  // the country list holds de and uk
+  Lines exclude;  // the filter is on when it holds entries
+  Lines found;
+};
+
+class HostileCandidates : public EngineTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileCandidates, AreJudgedAloneAndTheScanGoesOn) {
+  const HostileCase& c = GetParam();
+  SetTldLists(c.generic, {"de", "uk"});
+  if (!c.exclude.empty()) UseExcludeEntries(c.exclude);
+  for (const bool onUiThread : {false, true}) {
+    SCOPED_TRACE(onUiThread ? "on the UI thread" : "on a worker");
+    if (onUiThread) InstallPump([] {});
+    RecordingSink sink;
+    EXPECT_TRUE(ExtractEmailsPiece(c.text, sink, nullptr)) << "the extraction ended early";
+    EXPECT_EQ(sink.lines, c.found);
+    InstallPumpUiEvents(nullptr);
+  }
+}
+
+std::vector<HostileCase> HostileCases() {
+  const Lines common = {"com", "org", "net"};
+  const std::string labels3400 = "a@" + Repeat("b.", 3400) + "com";
+  const std::string labels30000 = "a@" + Repeat("b.", 30000) + "com";
+  const std::string dottedLocal = Repeat("a.", 5000) + "a@b.com";
+  const std::string lastLabel = "a@b." + std::string(600'000, 'c');
+  const std::string forty = std::string(40, 'a') + "@b.com";
+  const std::string sixtyThenCb = "q@w." + std::string(60, 'a') + "cb";
+  return {
+      {"ThousandsOfLabels",
+       labels3400 + " bob@example.com",
+       common,
+       {},
+       {labels3400, "bob@example.com"}},
+      {"TensOfThousandsOfLabels",
+       "x@y.org " + labels30000 + " bob@example.com",
+       common,
+       {},
+       {"x@y.org", labels30000, "bob@example.com"}},
+      {"ThousandsOfLabelsUnlistedEnding",
+       "a@" + Repeat("b.", 3400) + "xyz bob@example.com",
+       common,
+       {},
+       {"bob@example.com"}},
+      {"ThousandsOfLocalPartDots",
+       dottedLocal + " bob@example.com",
+       common,
+       {},
+       {dottedLocal, "bob@example.com"}},
+      {"LastLabelOfMoreThanHalfAMillionLetters",
+       lastLabel + " bob@example.com",
+       {"com", "c+"},
+       {},
+       {lastLabel, "bob@example.com"}},
+      // The first entry backtracks past every limit on the first candidate; the second one
+      // still decides it.
+      {"EndingPatternThatGivesUp",
+       sixtyThenCb + " bob@example.com",
+       {"(a|aa)+c", "a+cb", "com"},
+       {},
+       {sixtyThenCb, "bob@example.com"}},
+      {"ExclusionThatTakesMillionsOfSteps",
+       forty + " bob@example.com",
+       common,
+       {"(.*a){20}"},
+       {"bob@example.com"}},
+      {"ExclusionThatGivesUp",
+       forty + " bob@example.com",
+       common,
+       {"(a+)+b"},
+       {forty, "bob@example.com"}},
+      {"ExclusionNestedThousandsDeep",
+       labels3400 + " bob@example.com",
+       common,
+       {"@(b\\.)+com$"},
+       {"bob@example.com"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileCandidates, ::testing::ValuesIn(HostileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, WithoutSinkEveryAcceptedAddressIsAppendedWithCrLf) {

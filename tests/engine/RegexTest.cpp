@@ -25,6 +25,13 @@ TEST_P(RegexMatchesCase, Answers) {
 
 const std::string kLongA(5000, 'a');
 
+std::string Labels(size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += "b.";
+  return out + "com";
+}
+const std::string kDeepLabels = Labels(20'000);
+
 const RegexCase kRegexCases[] = {
     {"Unanchored", "xx@abc.com", "abc", true},
     {"CaseSensitive", "ABC", "abc", false},
@@ -51,6 +58,11 @@ const RegexCase kRegexCases[] = {
     {"WordIsAsciiOnly", "\xC3\xA9", "\\w", false},
     {"CatastrophicEntryGivesUp", kLongA + "@example.com", "(a+)+$", false},
     {"CatastrophicAlternation", kLongA + "!", "^(a|aa)+$", false},
+    // Millions of steps, within the library's default match limit.
+    {"ManyStepsBelowTheDefaultMatchLimit", std::string(40, 'a') + "@b.com", "(.*a){20}", true},
+    {"NestedThousandsDeep", kDeepLabels, "^(b\\.)+com$", true},
+    // Deeper than the memory that one search may take.
+    {"NestedBeyondTheMemoryBound", std::string(1'000'000, 'a'), "^(a)+$", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegexMatchesCase, ::testing::ValuesIn(kRegexCases),
