@@ -29,6 +29,7 @@
 #include "engine/Exclude.h"
 #include "engine/Runtime.h"
 #include "engine/Validation.h"
+#include "scan/FolderWorkers.h"
 #include "settings/uSaveReg.h"
 #include "ui/FormSupport.h"
 #include "ui/MessageBoxes.h"

@@ -28,6 +28,7 @@ class QTimer;
 namespace tessarine {
 
 class LinkLabel;
+class FolderScanWorkers;
 class ResultBox;
 class ResultPane;
 class TSpinEdit;
@@ -226,6 +227,8 @@ class TForm1 : public QMainWindow {
   bool starting_ = false;
   std::exception_ptr startupError_;
   std::function<void(const std::string& path)> folderWalkObserver_;
+  // The folder scans' workers; its end, with the window's, asks them to stop and waits for them.
+  std::unique_ptr<FolderScanWorkers> folderWorkers_;
 };
 
 }  // namespace tessarine

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "scan/FolderScan.h"
+#include "scan/FolderQueue.h"
+#include "scan/FolderWalk.h"
+#include "scan/FolderWorkers.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WalkHold.h"
@@ -433,14 +435,15 @@ TEST(FolderScanQueue, MarksEachAddressQueuedBeforeWithCaseIgnored) {
 TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
   Put("1.txt", "one@example.com");
   Put("2.txt", "two@example.com");
+  FolderScanWorkers workers;
   {
     auto queue = std::make_shared<FolderScanSink>();
-    ASSERT_TRUE(StartFolderScanWorker(Options(), queue).ok());
+    ASSERT_TRUE(workers.Start(Options(), queue).ok());
     while (!queue->Finished()) queue->WaitForWork(std::chrono::milliseconds(1));
     Lines found;
     TakeInto(*queue, found);
     EXPECT_EQ(found, (Lines{"one@example.com", "two@example.com"}));
-    JoinFolderScanWorkers();
+    workers.JoinAll();
   }
   // The starter lets go of the queue and its options while the worker is held mid-walk.
   WalkHold hold("2.txt");
@@ -450,13 +453,13 @@ TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
     watched = queue;
     FolderScanOptions options = Options();
     options.fileReached = hold.Observer();
-    ASSERT_TRUE(StartFolderScanWorker(options, queue).ok());
+    ASSERT_TRUE(workers.Start(options, queue).ok());
   }
   hold.WaitUntilReached();
   EXPECT_FALSE(watched.expired());
   ClosingFlag = true;
   hold.Release();
-  JoinFolderScanWorkers();
+  workers.JoinAll();
   EXPECT_TRUE(watched.expired());
 }
 

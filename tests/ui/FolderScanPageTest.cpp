@@ -19,7 +19,7 @@
 #include <memory>
 #include <thread>
 
-#include "scan/FolderScan.h"
+#include "scan/FolderWalk.h"
 #include "tests/support/WalkHold.h"
 #include "tests/support/WindowTest.h"
 #include "ui/ResultBox.h"
@@ -142,8 +142,7 @@ class FolderScanPageTest : public QObject {
     form_->PageControl1->setCurrentIndex(1);
   }
   void cleanup() {
-    tessarine::JoinFolderScanWorkers();
-    form_.reset();
+    form_.reset();  // its end waits for its folder workers
     files_.reset();
     config_.reset();
   }
