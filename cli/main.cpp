@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,8 @@ constexpr const char* kUsage =
     "ignored, in the order found.\n"
     "\n"
     "Options:\n"
-    "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: the program's directory)\n"
+    "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: beside the program, or\n"
+    "                   ../share/tessarine from its directory when installed)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
@@ -55,7 +57,13 @@ constexpr const char* kUsage =
     "  --include-hidden folder: also scan files whose name starts with \".\"\n"
     "  --include-system folder: do not skip FIFOs, sockets and devices (never read anyway)\n"
     "  --help           show this help\n"
-    "  --version        show the version\n";
+    "  --version        show the version\n"
+    "\n"
+    "Exit status: 0 on success; 2 on a usage error, when --exclude names no file that can be\n"
+    "read, or when a PATH, DIR or LISTFILE names nothing of its kind (a PATH that is a folder\n"
+    "included); 1 when a PATH or LISTFILE exists but cannot be read (a FIFO, a device, no\n"
+    "permission) or when the output cannot be written. Each problem is named on standard\n"
+    "error. The other PATHs are still scanned, and the status is the highest of theirs.\n";
 
 struct Options {
   std::string dataDir;
@@ -174,6 +182,84 @@ bool WriteFileAtomically(const std::string& path, const OutputWriter& write, std
   return ok;
 }
 
+// A file named on the command line, opened for reading, or why it cannot be.
+struct InputFile {
+  int fd = -1;
+  // 2 when the path names no file (nothing there, or a folder), 1 when it names one that
+  // cannot be read; 0 when it is open.
+  int status = 0;
+  std::string problem;  // what is wrong, for standard error
+};
+
+std::string KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is not a regular file";
+}
+
+// Opens a regular file for reading. Nothing that is not one is opened for reading, and the open
+// never waits: a FIFO must not hold the command up until some writer comes.
+InputFile OpenInputFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {-1, 2, "no such file"};
+    return {-1, 1, std::string("cannot be read: ") + std::strerror(errno)};
+  }
+  if (S_ISDIR(st.st_mode)) return {-1, 2, "is a folder"};
+  if (!S_ISREG(st.st_mode)) return {-1, 1, "cannot be read: " + KindOf(st.st_mode)};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {-1, 1, std::string("cannot be read: ") + std::strerror(errno)};
+  // Replaced between the two looks: judge what was opened.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {-1, 1, "cannot be read: " + KindOf(st.st_mode)};
+  }
+  return {fd, 0, {}};
+}
+
+void Complain(const std::string& path, const std::string& problem) {
+  std::cerr << "tessarine-cli: " << path << ": " << problem << "\n";
+}
+
+// Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
+// highest status of any path.
+int ScanFiles(const std::vector<std::string>& paths, AddressList& found) {
+  int status = 0;
+  for (const auto& path : paths) {
+    InputFile input = OpenInputFile(path);
+    if (input.fd >= 0) {
+      const int error = ScanOpenFileForEmails(input.fd, found);
+      ::close(input.fd);
+      if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
+    }
+    if (input.status != 0) {
+      Complain(path, input.problem);
+      status = std::max(status, input.status);
+    }
+  }
+  return status;
+}
+
+// Makes the exclusion file's entries the current list. A file that is missing or cannot be read
+// is an error of the command line: the user asked for addresses to be left out, and printing
+// them anyway would be wrong.
+bool LoadExcludeFile(const std::string& path) {
+  const InputFile input = OpenInputFile(path);
+  if (input.fd < 0) {
+    Complain(path, input.problem);
+    return false;
+  }
+  ::close(input.fd);
+  const TextFileLines list = ReadTextFileLines(path);
+  if (!list.ok()) {
+    std::cerr << "tessarine-cli: " << list.error() << "\n";
+    return false;
+  }
+  LoadExcludeListFromLines(list.value());
+  return true;
+}
+
 // Reads the command line into options. Gives the exit status when the program ends here (help,
 // version, a usage error), nothing when a command is to run.
 std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
@@ -214,16 +300,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
 }
 
 int RunFileCommand(const Options& options, AddressList& found) {
-  int status = 0;
-  for (const auto& path : options.arguments) {
-    if (!FileExists(path)) {
-      std::cerr << "tessarine-cli: " << path << ": no such file\n";
-      status = 2;
-      continue;
-    }
-    ScanFileForEmails(path, found);
-  }
-  return status;
+  return ScanFiles(options.arguments, found);
 }
 
 int RunTextCommand(const Options&, AddressList& found) {
@@ -293,7 +370,7 @@ std::variant<const Command*, int> FindCommand(const Options& options) {
 // Loads the domain lists and the exclusion list that the options name; gives a non-zero exit
 // status when the program must end here.
 int LoadLists(const Options& options) {
-  std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
+  std::string dataDir = options.dataDir.empty() ? GetDataDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
   if (const Status loaded = LoadTldLists(dataDir); !loaded.ok()) {
     std::cerr << "tessarine-cli: " << loaded.error() << "\n";
@@ -304,11 +381,7 @@ int LoadLists(const Options& options) {
               << "; no address can be valid\n";
   }
   if (!options.excludeFile.empty()) {
-    if (!FileExists(options.excludeFile)) {
-      std::cerr << "tessarine-cli: " << options.excludeFile << ": no such file\n";
-      return 2;
-    }
-    LoadExcludeListFromFile(options.excludeFile);
+    if (!LoadExcludeFile(options.excludeFile)) return 2;
     ExcludeEnabled = true;
   }
   return 0;

@@ -33,6 +33,9 @@ bool ExcludeSnapshot::Contains(std::string_view entry) const {
 
 bool ExcludeSnapshot::Matches(std::string_view address) const {
   for (const auto& entry : compiled_) {
+    // One entry may backtrack for a long while before it gives up; the window runs its events
+    // between entries, so no filter can hold it still for longer than its slowest entry.
+    PumpUiEvents();
     if (entry.mask && entry.mask->Matches(address)) return true;
     if (entry.regex.Matches(address)) return true;
   }
@@ -43,7 +46,6 @@ bool IsExcluded(std::string_view address) {
   if (!ExcludeEnabled.load(std::memory_order_relaxed)) return false;
   const auto list = ExcludeList();
   if (list->entries().empty()) return false;
-  PumpUiEvents();
   return list->Matches(address);
 }
 
@@ -62,7 +64,11 @@ std::shared_ptr<const ExcludeSnapshot> ExcludeListFromBoxText(std::string_view b
 
 std::string LoadExcludeListFromFile(const std::string& path) {
   const TextFileLines file = ReadTextFileLines(path);
-  auto list = ExcludeSnapshot::Build(file.ok() ? file.value() : std::vector<std::string>{});
+  return LoadExcludeListFromLines(file.ok() ? file.value() : std::vector<std::string>{});
+}
+
+std::string LoadExcludeListFromLines(const std::vector<std::string>& lines) {
+  auto list = ExcludeSnapshot::Build(lines);
   std::string text = JoinExcludeEntries(list->entries());
   if (!text.empty()) list = ExcludeListFromBoxText(text);
   ReplaceExcludeList(std::move(list));

@@ -28,7 +28,8 @@ class ExcludeSnapshot {
   bool Contains(std::string_view entry) const;
 
   // True when some entry matches the address as a mask (the whole address) or as a regular
-  // expression (anywhere in it). An entry that is not a valid mask does not match as one.
+  // expression (anywhere in it). An entry that is not a valid mask does not match as one. Runs
+  // the UI's pending events before each entry.
   bool Matches(std::string_view address) const;
 
  private:
@@ -57,5 +58,8 @@ std::shared_ptr<const ExcludeSnapshot> ExcludeListFromBoxText(std::string_view b
 // lines are added, and when they hold any non-blank entry the normalised text is read back as
 // the box would be. Returns the normalised text (empty for a missing, unreadable or blank file).
 std::string LoadExcludeListFromFile(const std::string& path);
+
+// The same for lines already read from such a file.
+std::string LoadExcludeListFromLines(const std::vector<std::string>& lines);
 
 }  // namespace tessarine

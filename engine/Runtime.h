@@ -1,7 +1,7 @@
 // The process-wide state, all of it in one place: the stop flags, the exclusion filter's switch,
 // the current exclusion list and top-level-domain lists, the hook that lets the window run its
-// pending events in the middle of long work, and the program's own directory. (The window's own
-// process-wide records, the maker's addresses and the update check's settings, live in
+// pending events in the middle of long work, the program's own directory and its data folder. (The
+// window's own process-wide records, the maker's addresses and the update check's settings, live in
 // update/MakerSites.h: this layer knows nothing of them.)
 // Flags: written by the UI thread, read anywhere (atomic). Lists: immutable snapshots; the
 // pointer to the current one is guarded by one lock each, and a reader keeps the snapshot it took
@@ -61,6 +61,15 @@ inline bool StopRequested(const std::atomic<bool>* ownRequest) {
 
 // The directory of the running program file with a trailing "/", read afresh at each call.
 std::string GetAppDir();
+
+// Where the read-only data files (GTLD.db, CTLD.db, Changelog.txt, Eula.txt) are, with a
+// trailing "/": DataDirFor(GetAppDir()).
+std::string GetDataDir();
+
+// The data folder of a program in appDir (ending in "/"): appDir itself when GTLD.db is there, as
+// in the build folder or a copied program; else appDir/../share/tessarine/ when that is a folder,
+// as in an installed tree; else appDir.
+std::string DataDirFor(const std::string& appDir);
 
 // Puts every flag and list above back as the process starts: for tests, between cases, while no
 // scan runs. The pump hook is wiring rather than state, and stays: whoever installs one removes it.

@@ -133,8 +133,11 @@ class TldIndex {
     return s;
   }
 
+  // The window runs its events before each pattern, as it does before each exclusion entry: an
+  // entry that backtracks may take a good part of a second before its search gives up.
   bool MatchesPattern(std::string_view address) const {
     for (const auto& pattern : patterns_) {
+      PumpUiEvents();
       if (pattern.Matches(address)) return true;
     }
     return false;
@@ -266,7 +269,7 @@ bool TldLists::IsValidCandidate(std::string_view a) const {
 }
 
 Status LoadTldLists() {
-  return LoadTldLists(GetAppDir());
+  return LoadTldLists(GetDataDir());
 }
 
 Status LoadTldLists(const std::string& dir) {

@@ -50,7 +50,7 @@ void SetTldLists(std::vector<std::string> generic, std::vector<std::string> coun
 // missing file gives an empty list. An existing file that cannot be read fails with the reader's
 // description; the second file is then left unread, and what was read before stays current.
 Status LoadTldLists(const std::string& dir);
-// LoadTldLists from GetAppDir().
+// LoadTldLists from GetDataDir().
 Status LoadTldLists();
 
 // True when the address passes the strict syntax, searched as a pattern within the bounds of

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -51,152 +52,264 @@ bool IsHidden(const std::string& name) {
   return !name.empty() && name[0] == '.';
 }
 
-// An open folder with the names it held when it was read. Closed when it goes out of scope,
-// also when the walk ends early.
-class Listing {
+// A descriptor that closes itself.
+class FolderFd {
  public:
-  explicit Listing(const std::string& path) : dir_(::opendir(path.c_str())) {
-    if (!dir_) return;
-    while (const dirent* entry = ::readdir(dir_)) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      entries_.push_back({std::string(name), entry->d_type});
+  FolderFd() = default;
+  explicit FolderFd(int fd) : fd_(fd) {}
+  ~FolderFd() { Close(); }
+  FolderFd(FolderFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FolderFd& operator=(FolderFd&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
     }
+    return *this;
   }
-  ~Listing() {
-    if (dir_) ::closedir(dir_);
+  int get() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  void Close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-
-  bool ok() const { return dir_ != nullptr; }
-  int fd() const { return ::dirfd(dir_); }
-
-  struct Entry {
-    std::string name;
-    unsigned char type;  // d_type: DT_UNKNOWN when the file system does not tell
-  };
-  const std::vector<Entry>& entries() const { return entries_; }
 
  private:
-  DIR* dir_;
-  std::vector<Entry> entries_;
+  int fd_ = -1;
 };
 
-// One folder on the walk's path from the chosen folder down: what is left of its sub-folders,
-// and its identity, so that a folder mounted inside itself is not entered again.
+struct Entry {
+  std::string name;
+  unsigned char type;  // d_type: DT_UNKNOWN when the file system does not tell
+};
+
+// The names a folder holds, read through a descriptor of its own so that the folder's
+// descriptor stays free for opening what it holds. False when it cannot be listed.
+bool ListFolder(int folderFd, std::vector<Entry>& entries) {
+  entries.clear();
+  const int listFd = ::dup(folderFd);
+  if (listFd < 0) return false;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), entry->d_type});
+  }
+  ::closedir(dir);
+  return true;
+}
+
+// Folders below the chosen one are opened by name relative to their parent, never following a
+// link, and without waiting on anything that is not a folder.
+constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// Folders held open at once, the chosen one included. A deeper walk closes the folders nearest
+// the top and opens them again when it comes back to them, so that any depth fits within the
+// process's limit on open files.
+constexpr size_t kOpenFolders = 16;
+
+// One folder on the walk's path from the chosen folder down: its name, its descriptor while it
+// is held open, its identity (so that a folder mounted inside itself is not entered again, and
+// a folder opened again is known to be the same one) and what is left of its sub-folders.
 struct Frame {
-  std::string base;                     // the folder's path, ending in "/"
-  std::vector<std::string> subfolders;  // in listing order
-  size_t next = 0;
+  std::string base;  // the folder's path as shown, ending in "/"; may exceed any path limit
+  std::string name;  // its name in its parent; empty for the chosen folder
+  FolderFd fd;
   dev_t device = 0;
   ino_t inode = 0;
+  std::vector<std::string> subfolders;  // in listing order, once its files are done
+  size_t next = 0;
+
+  bool Exhausted() const { return next == subfolders.size(); }
 };
 
+bool SameFolder(int fd, const Frame& frame) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == frame.device &&
+         st.st_ino == frame.inode;
+}
+
 // The walk itself, one file at a time: each folder's files in name order, then its sub-folders
-// depth first. Depth costs heap, never the thread's stack.
+// depth first. Depth costs heap, never the thread's stack, and never more than kOpenFolders
+// descriptors: every folder is reached from its parent's descriptor, so no path is ever longer
+// than one name.
 class FileWalk {
  public:
   explicit FileWalk(const FolderScanOptions& options) : options_(options) {
     std::string base = options_.folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base.empty() || base.back() != '/') base += '/';
-    Enter(std::move(base));
+    // The chosen folder is walked whatever it is reached through, a link included.
+    FolderFd fd(::open(options_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.open()) Enter(std::move(base), std::string(), std::move(fd));
   }
 
-  // The next file that passes the mask and the skip rules. False when the walk is over or a
-  // stop request has ended it.
-  bool Next(std::string& path) {
+  // The next file that passes the mask and the skip rules: its folder's descriptor (valid until
+  // the next call), its name there and its path as shown. False when the walk is over or a stop
+  // request has ended it.
+  bool Next(int& folderFd, const std::string*& name, std::string& path) {
     for (;;) {
       if (WalkStopped()) return false;
-      if (listing_) {
-        if (NextFile(path)) return true;
-        Leave();
-        continue;
-      }
       if (stack_.empty()) return false;
-      Frame& top = stack_.back();
-      if (top.next == top.subfolders.size()) {
-        stack_.pop_back();
+      if (inFiles_) {
+        if (NextFile(folderFd, name, path)) return true;
+        LeaveFiles();
         continue;
       }
-      Enter(top.base + top.subfolders[top.next++] + '/');
+      Frame& top = stack_.back();
+      if (top.Exhausted()) {
+        Pop();
+        continue;
+      }
+      if (!Reopen(stack_.size() - 1)) continue;
+      const std::string& child = top.subfolders[top.next++];
+      FolderFd fd(::openat(top.fd.get(), child.c_str(), kSubfolderFlags));
+      if (fd.open()) Enter(top.base + child + '/', child, std::move(fd));
     }
   }
 
  private:
-  // Opens the folder and lists the files that the mask selects. A folder that cannot be
-  // listed, or that is one of its own ancestors (a folder mounted inside itself), gives nothing.
-  void Enter(std::string base) {
-    auto listing = std::make_unique<Listing>(base);
+  // Takes the open folder as the walk's current one and lists the files that the mask
+  // selects. A folder that cannot be listed, or that is one of its own ancestors (a folder
+  // mounted inside itself), gives nothing.
+  void Enter(std::string base, std::string name, FolderFd fd) {
     struct stat self {};
-    if (!listing->ok() || ::fstat(listing->fd(), &self) != 0) return;
+    if (::fstat(fd.get(), &self) != 0) return;
     for (const Frame& ancestor : stack_) {
       if (ancestor.device == self.st_dev && ancestor.inode == self.st_ino) return;
     }
+    if (!ListFolder(fd.get(), entries_)) return;
     const bool everyName = options_.mask == "*.*";
     files_.clear();
-    for (const auto& entry : listing->entries()) {
+    for (const auto& entry : entries_) {
       if (entry.type == DT_DIR) continue;
       if (everyName || FileMaskMatches(entry.name, options_.mask)) files_.push_back(entry.name);
     }
     std::sort(files_.begin(), files_.end(), NameLess);
     nextFile_ = 0;
-    current_ = Frame{std::move(base), {}, 0, self.st_dev, self.st_ino};
-    listing_ = std::move(listing);
+    Frame frame;
+    frame.base = std::move(base);
+    frame.name = std::move(name);
+    frame.fd = std::move(fd);
+    frame.device = self.st_dev;
+    frame.inode = self.st_ino;
+    stack_.push_back(std::move(frame));
+    Held(stack_.size() - 1);
+    inFiles_ = true;
   }
 
-  bool NextFile(std::string& path) {
+  bool NextFile(int& folderFd, const std::string*& name, std::string& path) {
+    const Frame& current = stack_.back();
     while (nextFile_ < files_.size()) {
       if (WalkStopped()) return false;
-      const std::string& name = files_[nextFile_++];
+      const std::string& file = files_[nextFile_++];
       // Links are followed for files: a link's size and kind are its target's. A link that
       // leads nowhere, or a file that vanished since the listing, gives nothing.
       struct stat st {};
-      if (::fstatat(listing_->fd(), name.c_str(), &st, 0) != 0) continue;
+      if (::fstatat(current.fd.get(), file.c_str(), &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) continue;  // a link to a folder is a folder, not a file
       const auto size = static_cast<uint64_t>(st.st_size);
       if (size == 0) continue;
       if (options_.skipBigFiles && size > options_.sizeLimitBytes) continue;
-      if (options_.skipHidden && IsHidden(name)) continue;
+      if (options_.skipHidden && IsHidden(file)) continue;
       const bool system = !S_ISREG(st.st_mode);
       if (options_.skipSystem && system) continue;
       // A FIFO, socket or device holds no file text, and opening one can block or act.
       if (system) continue;
-      path.assign(current_.base).append(name);
+      folderFd = current.fd.get();
+      name = &file;
+      path.assign(current.base).append(file);
       return true;
     }
     return false;
   }
 
-  // The folder's files are done: remember its sub-folders, when recursive, and close it.
-  void Leave() {
+  // The folder's files are done: remember its sub-folders, when recursive.
+  void LeaveFiles() {
+    inFiles_ = false;
+    Frame& current = stack_.back();
     if (options_.recursive) {
-      for (const auto& entry : listing_->entries()) {
-        if (IsHidden(entry.name) || !IsRealFolder(listing_->fd(), entry)) continue;
-        current_.subfolders.push_back(entry.name);
+      for (const auto& entry : entries_) {
+        if (IsHidden(entry.name) || !IsRealFolder(current.fd.get(), entry)) continue;
+        current.subfolders.push_back(entry.name);
       }
-      std::sort(current_.subfolders.begin(), current_.subfolders.end(), NameLess);
-      stack_.push_back(std::move(current_));
+      std::sort(current.subfolders.begin(), current.subfolders.end(), NameLess);
     }
-    listing_.reset();
+    entries_.clear();
+    files_.clear();
   }
 
   // A folder that the walk may enter: a folder itself, not a link to one.
-  static bool IsRealFolder(int folderFd, const Listing::Entry& entry) {
+  static bool IsRealFolder(int folderFd, const Entry& entry) {
     if (entry.type != DT_UNKNOWN) return entry.type == DT_DIR;
     struct stat st {};
     return ::fstatat(folderFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(st.st_mode);
   }
 
+  // The folder is done. When its parent was closed and has sub-folders left, the parent is
+  // opened again through this folder's "..", which costs one step however deep the walk is.
+  void Pop() {
+    Frame done = std::move(stack_.back());
+    stack_.pop_back();
+    if (done.fd.open()) --held_;
+    if (stack_.empty()) return;
+    Frame& parent = stack_.back();
+    if (parent.fd.open() || parent.Exhausted() || !done.fd.open()) return;
+    FolderFd up(::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (up.open() && SameFolder(up.get(), parent)) {
+      parent.fd = std::move(up);
+      Held(stack_.size() - 1);
+    }
+  }
+
+  // Makes sure the folder at `index` is open, opening it again by name from its nearest open
+  // ancestor when it was closed. A folder that is no longer the one walked (moved or replaced
+  // meanwhile) ends its part of the walk: it and the folders below it give nothing more.
+  bool Reopen(size_t index) {
+    if (stack_[index].fd.open()) return true;
+    size_t from = index;
+    while (from > 0 && !stack_[from].fd.open()) --from;
+    for (size_t i = from + 1; i <= index; ++i) {
+      Frame& frame = stack_[i];
+      FolderFd fd(::openat(stack_[i - 1].fd.get(), frame.name.c_str(), kSubfolderFlags));
+      if (!fd.open() || !SameFolder(fd.get(), frame)) {
+        for (size_t j = i; j <= index; ++j) stack_[j].next = stack_[j].subfolders.size();
+        return false;
+      }
+      frame.fd = std::move(fd);
+      Held(i);
+    }
+    return true;
+  }
+
+  // Counts the folder at `index` as open, closing the open folder nearest the top (never the
+  // chosen one, never one at or below `index`) when that makes too many.
+  void Held(size_t index) {
+    ++held_;
+    lowestHeld_ = std::min(lowestHeld_, index);
+    while (held_ > kOpenFolders) {
+      size_t i = std::max<size_t>(lowestHeld_, 1);
+      while (i < index && !stack_[i].fd.open()) ++i;
+      if (i >= index) return;
+      stack_[i].fd.Close();
+      --held_;
+      lowestHeld_ = i + 1;
+    }
+  }
+
   const FolderScanOptions& options_;
-  std::vector<Frame> stack_;  // the folders above the current one, with what is left of them
-  // The folder whose files are being handed out.
-  std::unique_ptr<Listing> listing_;
-  Frame current_;  // its path and identity; its sub-folders are added when it is left
+  // The chosen folder at the front, the folder being walked at the back.
+  std::vector<Frame> stack_;
+  bool inFiles_ = false;        // the back folder's files are being handed out
+  std::vector<Entry> entries_;  // the back folder's listing, until its files are done
   std::vector<std::string> files_;
   size_t nextFile_ = 0;
+  size_t held_ = 0;  // folders of stack_ with an open descriptor
+  // No folder of stack_ from index 1 up to this one (excluded) is open.
+  size_t lowestHeld_ = 1;
 };
 
 }  // namespace
@@ -236,11 +349,13 @@ bool FileMaskMatches(std::string_view name, std::string_view mask) {
 
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   FileWalk walk(options);
+  int folderFd = -1;
+  const std::string* name = nullptr;
   std::string path;
-  while (walk.Next(path)) {
+  while (walk.Next(folderFd, name, path)) {
     if (options.fileReached) options.fileReached(path);
     if (WalkStopped()) return;
-    ScanFileForEmails(path, sink, &FolderStopRequest);
+    ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
   }
 }
 

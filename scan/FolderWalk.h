@@ -52,7 +52,9 @@ bool FileMaskMatches(std::string_view name, std::string_view mask);
 // come first, in name order (ASCII letters without case, then bytes), then its sub-folders one by
 // one, each walked completely before the next. FolderStopRequest, StopFlag and ClosingFlag are read
 // before every file and every sub-folder, and end the whole walk. A folder that cannot be
-// listed, a file that vanishes or cannot be read, contributes nothing; the walk goes on.
+// listed, a file that vanishes or cannot be read, contributes nothing; the walk goes on. Depth
+// is no limit: each folder and file is opened from its parent folder's descriptor, so a path
+// may grow past the system's longest, and only a few folders are held open at a time.
 // Any thread; the sink is used on the calling thread only.
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink);
 

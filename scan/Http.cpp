@@ -1,12 +1,13 @@
 #include "scan/Http.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "engine/Text.h"
-#include "scan/CurlLibrary.h"
 
 namespace tessarine {
 
@@ -24,6 +25,10 @@ constexpr size_t kPathWidth = 2048;
 
 constexpr std::string_view kDownloadHeaders = "Connection: close";
 constexpr int kDownloadTimeoutSeconds = 3;
+
+// The longest wait for the connection, in milliseconds, between two looks at a cancel request
+// and at the time-out.
+constexpr int kLookInterval = 100;
 
 bool IsAsciiAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -94,7 +99,10 @@ struct Transfer {
   size_t maxBody = kMaxBodyBytes;
   Clock::duration idleLimit{};  // zero: no limit
   Clock::time_point lastActivity = Clock::now();
-  curl_off_t down = 0, up = 0;
+
+  bool IdleTooLong(Clock::time_point now) const {
+    return idleLimit != Clock::duration::zero() && now - lastActivity > idleLimit;
+  }
 };
 
 // Bodies of redirects that are followed never arrive here; only the final response's body.
@@ -107,7 +115,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     // A known length is taken at once: growing by doubling would hold up to half as much again.
     curl_off_t length = -1;
     if (t->body.empty() &&
-        Curl()->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
       t->body.reserve(std::min(static_cast<size_t>(length), t->maxBody));
     }
@@ -129,29 +137,37 @@ int OnConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// curl has no per-read time-out; this makes one: a transfer that moves no byte in either
-// direction for the limit ends, keeping what it read. Connecting is bounded by curl itself.
-int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-  auto* t = static_cast<Transfer*>(user);
-  const auto now = Clock::now();
-  if (down != t->down || up != t->up) {
-    t->down = down;
-    t->up = up;
-    t->lastActivity = now;
-  }
-  return t->idleLimit != Clock::duration::zero() && now - t->lastActivity > t->idleLimit;
+// curl's global state, set up once for the whole process before the first request, whichever
+// thread makes it.
+bool CurlReady() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
 }
 
 struct CurlDeleter {
-  void operator()(CURL* curl) const { Curl()->easy_cleanup(curl); }
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+// The easy handle's place in a multi handle, given up before either handle is cleaned up.
+struct Attached {
+  CURLM* multi;
+  CURL* easy;
+  ~Attached() { curl_multi_remove_handle(multi, easy); }
+};
+
+bool Cancelled(const HttpOptions& options) {
+  return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 // Adds a header line; false only when curl cannot take it.
 bool AddHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::string& line) {
-  curl_slist* grown = Curl()->slist_append(list.get(), line.c_str());
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
   if (!grown) return false;
   list.release();
   list.reset(grown);
@@ -214,9 +230,8 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
                         std::string_view headers, std::optional<std::string_view> body,
                         bool useHttps, int timeoutSeconds, const HttpOptions& options) {
   if (!IsPlausibleHost(host) || !IsToken(verb)) return {};
-  const CurlLibrary* library = Curl();
-  if (!library) return {};
-  std::unique_ptr<CURL, CurlDeleter> curl(library->easy_init());
+  if (!CurlReady()) return {};
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return {};
   CURL* h = curl.get();
 
@@ -246,52 +261,66 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
     if (!HasHeader(headers, name) && !AddHeader(headerList, std::string(name) + ":")) return {};
   }
 
-  library->easy_setopt(h, CURLOPT_URL, url.c_str());
-  library->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  library->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  library->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  library->easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  library->easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  library->easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  library->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  library->easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  library->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  library->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.trustedCertificates.empty()) {
     curl_blob blob{const_cast<char*>(options.trustedCertificates.data()),
                    options.trustedCertificates.size(), CURL_BLOB_COPY};
-    library->easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-    library->easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    library->easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
   if (timeoutSeconds > 0) {
-    library->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
   }
-  library->easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
   if (verb == "GET" && !body) {
-    library->easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (verb == "HEAD" && !body) {
-    library->easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
     if (body) {
-      library->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      library->easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data());
     }
     const std::string method(verb);
-    library->easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies it
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies it
   }
-  library->easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-  library->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  library->easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-  library->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  library->easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
-  library->easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
-  library->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  library->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  library->easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
 
-  // Whatever ended the transfer, the bytes read until then are the result.
-  library->easy_perform(h);
+  // The transfer is driven here rather than inside curl_easy_perform, so that no wait lasts
+  // longer than kLookInterval: a cancel is seen promptly. curl counts only body bytes as
+  // progress, and hands on a header only once its whole line has come; a wait that ends on
+  // activity of the connection counts instead, so that every byte that arrives, a byte of the
+  // status line or of a header too, is progress. Whatever ends the transfer, the bytes read
+  // until then are the result.
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return {};
+  const Attached attached{multi.get(), h};
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
+    if (Cancelled(options)) break;
+    int events = 0;
+    if (curl_multi_poll(multi.get(), nullptr, 0, kLookInterval, &events) != CURLM_OK) break;
+    const Clock::time_point now = Clock::now();
+    if (events > 0) transfer.lastActivity = now;
+    if (Cancelled(options) || transfer.IdleTooLong(now)) break;
+  }
   return std::move(transfer.body);
 }
 

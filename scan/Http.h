@@ -4,6 +4,7 @@
 // of threads may call at once. No failure is reported: a request that fails gives what was read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,16 +23,20 @@ struct HttpOptions {
   std::string trustedCertificates;
   // Bytes of body kept at most; default kMaxBodyBytes.
   size_t maxBodyBytes = kMaxBodyBytes;
+  // When given: once set, the request ends within a tenth of a second or so, keeping what it
+  // read, and its connection is closed. Read from the requesting thread; set from any.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Sends verb with path as the request target to host, on port 443 over TLS when useHttps, else
 // plain HTTP on port 80, with each line of headers added as given, body (when given) as the
 // content, no User-Agent and no cache. Redirects are followed, between http and https only;
 // any status counts and its body is read. Connect, send and receive each time out after
-// timeoutSeconds without progress. Returns the body's bytes as received, or the part read
-// before a failure; empty when the request cannot be made (a host with characters that no host
-// name or address literal has, no connection, a certificate that fails verification). In the
-// target, space, control characters, bytes above 127 and "#" are sent percent-encoded.
+// timeoutSeconds without progress; every byte that arrives is progress, a header's too. Returns the
+// body's bytes as received, or the part read before a failure; empty when the request cannot be
+// made (a host with characters that no host name or address literal has, no connection, a
+// certificate that fails verification). In the target, space, control characters, bytes above 127
+// and "#" are sent percent-encoded.
 std::string HttpRequest(std::string_view host, std::string_view path, std::string_view verb,
                         std::string_view headers, std::optional<std::string_view> body,
                         bool useHttps, int timeoutSeconds, const HttpOptions& options = {});

@@ -17,4 +17,15 @@ namespace tessarine {
 void ScanFileForEmails(const std::string& path, AddressSink& sink,
                        const std::atomic<bool>* stopRequest = nullptr);
 
+// The same for the file named `name` in the open folder `folderFd`: a file whose path is longer
+// than the system takes can still be reached one folder at a time. A link is followed.
+void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
+                         const std::atomic<bool>* stopRequest = nullptr);
+
+// The same for a regular file already open for reading, from its start; the caller keeps and
+// closes the descriptor. Returns 0, or the error of the read that failed: what the file gave
+// before that read has reached the sink.
+int ScanOpenFileForEmails(int fd, AddressSink& sink,
+                          const std::atomic<bool>* stopRequest = nullptr);
+
 }  // namespace tessarine

@@ -12,9 +12,13 @@
 namespace tessarine {
 
 void UrlFetchWorker(std::string url, std::promise<std::string> page) {
+  // The window's process must not outlive the window by as long as a slow server keeps sending
+  // (without end, up to the cap of a page), so closing ends the fetch; Stop does not.
+  HttpOptions options;
+  options.cancel = &ClosingFlag;
   std::string text;
   try {
-    text = DownloadPage(url);
+    text = DownloadPage(url, options);
   } catch (...) {
     text.clear();  // out of memory while decoding: a failed fetch, never a lost thread
   }

@@ -14,13 +14,14 @@
 
 namespace tessarine {
 
-// The fetch thread's body: DownloadPage of the URL, its text handed to page. Never throws.
+// The fetch thread's body: DownloadPage of the URL, its text handed to page. Never throws. Once
+// ClosingFlag is set the fetch ends promptly with what it read; StopFlag is not looked at.
 void UrlFetchWorker(std::string url, std::promise<std::string> page);
 
 // Runs UrlFetchWorker on a new thread and, until that thread has ended, runs the UI's pending
-// events about every millisecond. The stop flags are not looked at: the fetch runs to its end,
-// which its time-outs bound. Returns the page text; empty when the fetch failed or no thread
-// could be started.
+// events about every millisecond. A Stop does not cut the fetch short: it runs to its end, which
+// its time-outs bound; closing the window ends it promptly. Returns the page text; empty when
+// the fetch failed or no thread could be started.
 std::string FetchUrlInWorker(const std::string& url);
 
 using PageFetcher = std::function<std::string(const std::string& url)>;

@@ -417,7 +417,7 @@ void TForm1::FormCreate() {
       PageControl2->setCurrentIndex(0);
     });
     step([&] {
-      ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? GetAppDir() : dataDir_.toStdString()));
+      ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? GetDataDir() : dataDir_.toStdString()));
     });
     step([&] { LoadExcludeList(); });
     step([&] { ApplyCommandLine(); });

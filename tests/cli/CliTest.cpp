@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,91 @@ TEST_F(Cli, FifoPathDoesNotBlockTheOthers) {
   const std::string fifo = dir.MakeFifo("pipe");
   const RunResult r = RunCli({"--data-dir", data, "file", a, fifo, c});
   EXPECT_EQ(r.out, "x@y.com\nSecond@Mail.org\nfirst@c.net\n");
+}
+
+// Paths that name something other than a readable file: each is told on standard error, with
+// what is wrong, while the other paths are still scanned. One that names no file at all (a
+// folder too) gives status 2, one that cannot be read 1; no path is ever waited on.
+struct HostileCase {
+  const char* name;
+  int status;
+  std::string problem;
+  bool needsUnprivileged = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliHostilePath : public Cli, public ::testing::WithParamInterface<HostileCase> {
+ protected:
+  std::string Make() {
+    const std::string name = GetParam().name;
+    if (name == "Missing") return dir / "missing.txt";
+    if (name == "DanglingLink") return dir.MakeSymlink("dangling", dir / "nothing");
+    if (name == "Folder") return dir.MakeFolder("folder");
+    if (name == "LinkToFolder") return dir.MakeSymlink("to-folder", dir.MakeFolder("folder"));
+    if (name == "Fifo") return dir.MakeFifo("fifo");
+    if (name == "LinkToFifo") return dir.MakeSymlink("to-fifo", dir.MakeFifo("fifo"));
+    if (name == "Device") return "/dev/null";
+    // A regular file whose every read fails: nothing is mapped at the address 0.
+    if (name == "ReadFails") return "/proc/self/mem";
+    const std::string locked = dir.Write("locked.txt", "locked@y.com");
+    ::chmod(locked.c_str(), 0);
+    return locked;
+  }
+  void SetUp() override {
+    Cli::SetUp();
+    if (GetParam().needsUnprivileged && ::geteuid() == 0) {
+      GTEST_SKIP() << "the superuser reads every file";
+    }
+  }
+};
+
+TEST_P(CliHostilePath, FileCommandNamesItAndScansTheOthers) {
+  const std::string path = Make();
+  const RunResult r = RunCli({"--data-dir", data, "file", a, path, c});
+  EXPECT_EQ(r.exitCode, GetParam().status);
+  EXPECT_EQ(r.out, "x@y.com\nSecond@Mail.org\nfirst@c.net\n");
+  EXPECT_EQ(r.err, "tessarine-cli: " + path + ": " + GetParam().problem + "\n");
+}
+
+// The user asked for addresses to be left out: printing them anyway would be wrong.
+TEST_P(CliHostilePath, ExcludeFileThatCannotBeReadPrintsNothing) {
+  const std::string path = Make();
+  const RunResult r = RunCli({"--exclude", path, "--data-dir", data, "file", a});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(CountLines(r.err), 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, path)) << r.err;
+}
+
+const HostileCase kHostileCases[] = {
+    {"Missing", 2, "no such file"},
+    {"DanglingLink", 2, "no such file"},
+    {"Folder", 2, "is a folder"},
+    {"LinkToFolder", 2, "is a folder"},
+    {"Fifo", 1, "cannot be read: it is a FIFO"},
+    {"LinkToFifo", 1, "cannot be read: it is a FIFO"},
+    {"Device", 1, "cannot be read: it is a device"},
+    {"ReadFails", 1, "cannot be read: Input/output error"},
+    {"NoReadPermission", 1, "cannot be read: Permission denied", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliHostilePath, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, StatusIsTheHighestOfThePaths) {
+  const std::string fifo = dir.MakeFifo("fifo"), missing = dir / "missing.txt";
+  for (const auto& paths : {std::vector<std::string>{fifo, missing}, {missing, fifo}}) {
+    const RunResult r = RunCli({"--data-dir", data, "file", paths[0], c, paths[1]});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "first@c.net\n");
+    EXPECT_EQ(CountLines(r.err), 2) << r.err;
+  }
+  const RunResult r = RunCli({"--data-dir", data, "file", fifo, c, "/dev/null"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(CountLines(r.err), 2) << r.err;
 }
 
 struct UsageCase {

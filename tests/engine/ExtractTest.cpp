@@ -444,5 +444,21 @@ TEST_F(EngineTest, PathologicalEntriesDoNotHangExtraction) {
             (Lines{longLocal + "@example.com", "b@c.org"}));
 }
 
+// A pattern that backtracks may take a good part of a second before its search gives up, so the
+// window runs its events before every exclusion entry and every ending that is a pattern, not
+// once per candidate.
+TEST_F(EngineTest, PumpRunsBeforeEveryExclusionEntryAndEveryEndingPattern) {
+  int calls = 0;
+  InstallPump([&] { ++calls; });
+  UseExcludeEntries({"one", "two", "three", "four"});
+  EXPECT_FALSE(IsExcluded("bob@example.com"));
+  EXPECT_GE(calls, 4);
+
+  SetTldLists({"c.m", "x[y]z", "(?:net)"}, {});
+  calls = 0;
+  EXPECT_FALSE(IsValidCandidate("bob@example.org"));
+  EXPECT_GE(calls, 3);
+}
+
 }  // namespace
 }  // namespace tessarine

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/folder/DeepTree.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -117,6 +118,22 @@ TEST_F(FolderCli, OptionsChangeWhatIsScanned) {
     EXPECT_EQ(r.exitCode, 0) << shown << r.err;
     EXPECT_EQ(r.out, c.out) << shown;
   }
+}
+
+// A file 2,100 folders down, past the longest path, is found, by a command that may hold only a
+// few dozen files open.
+TEST_F(FolderCli, WalksATreeDeeperThanAnyPath) {
+  dir.MakeFolder("tree");
+  const testing::DeepTree tree(root, 2100, 1);
+  ASSERT_GT(tree.BottomFile().size(), 4096u);
+  RunResult r;
+  {
+    const testing::OpenFileLimit limit(64);  // the child inherits it
+    r = Folder({});
+  }
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "shallow@example.com\nbottom@example.com\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(FolderCli, RefusesWhatIsNoFolderAndBadOptions) {

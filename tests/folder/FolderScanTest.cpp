@@ -17,6 +17,7 @@
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
+#include "tests/folder/DeepTree.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WalkHold.h"
@@ -24,7 +25,9 @@
 namespace tessarine {
 namespace {
 
+using testing::DeepTree;
 using testing::Lines;
+using testing::OpenFileLimit;
 using testing::TempDir;
 using testing::WalkHold;
 
@@ -345,50 +348,59 @@ TEST_F(FolderScanTest, UnreadableFolderContributesNothingAndTheWalkGoesOn) {
   EXPECT_EQ(found, Lines{"open@example.com"});
 }
 
-// Makes a chain of folders with long names, reaching past the longest path that the system
-// accepts, with an address at a shallow level and one at the bottom; removes it when it goes.
-class DeepTree {
- public:
-  static constexpr int kShallow = 3;
-
-  DeepTree(const std::string& root, int depth) : root_(root), depth_(depth) {
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < depth && fd >= 0; ++level) {
-      ::mkdirat(fd, kName.c_str(), 0755);
-      if (level == kShallow || level == depth - 1) {
-        const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const std::string text = level == kShallow ? "shallow@example.com" : "bottom@example.com";
-        EXPECT_EQ(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(file);
-      }
-      const int next = ::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(fd);
-      fd = next;
-    }
-    if (fd >= 0) ::close(fd);
+TEST_F(FolderScanTest, TreeDeeperThanAnyPathIsWalkedToTheBottom) {
+  struct DepthCase {
+    int depth;
+    size_t nameLength;
+  };
+  // Few levels of long names; many levels of one letter each, far more than the process may
+  // hold open at once here. Both reach past 4096 bytes of path.
+  for (const DepthCase c : {DepthCase{40, 200}, DepthCase{2100, 1}}) {
+    const DeepTree tree(dir.path(), c.depth, c.nameLength);
+    ASSERT_GT(tree.BottomFile().size(), 4096u);
+    const OpenFileLimit limit(64);
+    EXPECT_EQ(Walk(Options()), (Lines{"shallow@example.com", "bottom@example.com"}))
+        << c.depth << " levels";
+    const Lines paths = PathsChecked(Options());
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_TRUE(paths.back() == tree.BottomFile()) << "no 8 KiB message when it fails";
   }
-  ~DeepTree() { Remove(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0); }
+}
 
- private:
-  // Removes the chain below fd, bottom first, without ever spelling a long path.
-  void Remove(int fd, int level) {
-    if (fd < 0) return;
-    if (level < depth_) {
-      Remove(::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), level + 1);
-      ::unlinkat(fd, kName.c_str(), AT_REMOVEDIR);
-    }
-    ::unlinkat(fd, "f.txt", 0);
-    ::close(fd);
+// Every level of a chain deeper than the folders held open has one more sub-folder, walked after
+// the chain below it: on the way back up each level must be opened again.
+TEST_F(FolderScanTest, EveryLevelOfADeepChainHasMoreToWalkOnTheWayBack) {
+  std::string chain;
+  Lines expected;
+  for (int level = 1; level <= 40; ++level) {
+    chain += "d/";
+    Put(chain + "e/x.txt", "e" + std::to_string(level) + "@example.com");
+    expected.insert(expected.begin(), "e" + std::to_string(level) + "@example.com");
   }
-  static inline const std::string kName = std::string(200, 'd');
-  std::string root_;
-  int depth_;
-};
+  EXPECT_EQ(Walk(Options()), expected);
+}
 
-TEST_F(FolderScanTest, TreeDeeperThanAnyPathEndsWithWhatCanBeReached) {
-  // 40 levels of 201 characters each: the bottom lies past 8000 characters of path.
-  const DeepTree tree(dir.path(), 40);
-  EXPECT_EQ(Walk(Options()), Lines{"shallow@example.com"});
+// Coming back up from below the folders held open, a folder with more sub-folders to walk is
+// opened again, and a folder moved away meanwhile gives nothing more while the rest goes on.
+TEST_F(FolderScanTest, DeepWalkComesBackToWideFoldersAboveIt) {
+  std::string deep;
+  for (int level = 0; level < 40; ++level) deep += "d/";
+  Put("a/" + deep + "1.txt", "one@example.com");
+  Put("a/" + deep + "2/x.txt", "two@example.com");
+  Put("a/b/" + deep + "3.txt", "three@example.com");
+  Put("a/c/4.txt", "four@example.com");
+  Put("b/5.txt", "five@example.com");
+  EXPECT_EQ(Walk(Options()), (Lines{"three@example.com", "four@example.com", "one@example.com",
+                                    "two@example.com", "five@example.com"}));
+  const std::string root = dir.path();
+  FolderScanOptions options = Options();
+  // Deep below "a/b", "a" is renamed: the walk cannot come back to it, and skips its "c" and "d".
+  options.fileReached = [&root](const std::string& path) {
+    if (path.size() >= 6 && path.compare(path.size() - 6, 6, "/3.txt") == 0) {
+      ASSERT_EQ(::rename((root + "/a").c_str(), (root + "/moved").c_str()), 0);
+    }
+  };
+  EXPECT_EQ(Walk(options), (Lines{"three@example.com", "five@example.com"}));
 }
 
 TEST(FolderScanQueue, LosesNothingAndKeepsOrderBetweenTwoThreads) {

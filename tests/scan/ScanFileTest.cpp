@@ -1,8 +1,11 @@
 // ScanFileForEmails on real files: every decoding the reader knows, files that hold nothing,
 // bytes that are not text, things that are not files, and one very long line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -83,6 +86,42 @@ TEST_F(ScanFile, NothingForWhatIsNotAFile) {
   EXPECT_EQ(Scan(dir.MakeFifo("fifo")), Lines{});
   EXPECT_EQ(Scan(dir.MakeSymlink("dangling", dir / "nothing")), Lines{});
   EXPECT_EQ(Scan(dir.MakeSymlink("to-folder", dir / "folder")), Lines{});
+}
+
+// Named in an open folder, as the folder walk reaches files below the longest path: the same
+// answers as by path, a FIFO included, which is never waited on.
+TEST_F(ScanFile, FileInAnOpenFolderScansAsByPath) {
+  const std::string folder = dir.MakeFolder("folder");
+  dir.Write("folder/signed.txt", testing::Utf16LeFile(u"a@b.com c@d.org"));
+  dir.Write("folder/plain.txt", "a@b.com");
+  dir.MakeFolder("folder/sub");
+  dir.MakeFifo("folder/fifo");
+  dir.MakeSymlink("folder/link", dir / "folder/plain.txt");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (const char* name : {"signed.txt", "plain.txt", "sub", "fifo", "link", "missing"}) {
+    AddressList at;
+    ScanFileForEmailsAt(fd, name, at);
+    EXPECT_EQ(at.lines(), Scan(dir / ("folder/" + std::string(name)))) << name;
+  }
+  ::close(fd);
+}
+
+// A read that fails is told to the caller, for every decoding; what came before it counts.
+TEST_F(ScanFile, OpenFileTellsAFailedRead) {
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  AddressList sink;
+  EXPECT_EQ(ScanOpenFileForEmails(folder, sink), EISDIR);
+  ::close(folder);
+  for (const std::string& bytes : {"a@b.com"s, testing::Utf16BeFile(u"a@b.com")}) {
+    const int fd = ::open(dir.Write("f.txt", bytes).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    AddressList found;
+    EXPECT_EQ(ScanOpenFileForEmails(fd, found), 0);
+    EXPECT_EQ(found.lines(), Lines{"a@b.com"});
+    ::close(fd);
+  }
 }
 
 TEST_F(ScanFile, SymlinkToFileCountsAsTheFile) {

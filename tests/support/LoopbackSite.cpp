@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -184,6 +186,111 @@ SilentSite::~SilentSite() {
 bool SilentSite::Connected() const {
   pollfd waiting{socket_, POLLIN, 0};
   return ::poll(&waiting, 1, 0) == 1;
+}
+
+TricklingSite::TricklingSite(Script script) : script_(std::move(script)) {
+  for (const std::string& address : CandidateAddresses()) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(80);
+    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(fd, 16) != 0) {
+      ::close(fd);
+      continue;
+    }
+    socket_ = fd;
+    address_ = address;
+    break;
+  }
+  if (socket_ < 0) throw std::runtime_error("no free loopback address with port 80");
+  stop_ = ::eventfd(0, EFD_CLOEXEC);
+  if (stop_ < 0) throw std::runtime_error("eventfd failed");
+  thread_ = std::thread(&TricklingSite::Serve, this);
+}
+
+TricklingSite::~TricklingSite() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
+  thread_.join();
+  ::close(stop_);
+  ::close(socket_);
+}
+
+std::string TricklingSite::Url(std::string_view rest) const {
+  return "http://" + address_ + std::string(rest);
+}
+
+int TricklingSite::Requests() const {
+  return requests_;
+}
+
+int TricklingSite::Sent() const {
+  return sent_;
+}
+
+int TricklingSite::Answered() const {
+  return answered_;
+}
+
+int TricklingSite::Abandoned() const {
+  return abandoned_;
+}
+
+bool TricklingSite::Pause(std::chrono::milliseconds time) const {
+  pollfd stop{stop_, POLLIN, 0};
+  return ::poll(&stop, 1, static_cast<int>(time.count())) == 0;
+}
+
+void TricklingSite::Serve() {
+  for (;;) {
+    pollfd waiting[2] = {{socket_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    if (::poll(waiting, 2, -1) < 0) continue;
+    if (waiting[1].revents) return;
+    const int connection = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    Answer(connection);
+    ::close(connection);
+  }
+}
+
+void TricklingSite::Answer(int connection) {
+  // The request ends at its first empty line; no request here has a body.
+  std::string request;
+  while (request.find("\r\n\r\n") == std::string::npos) {
+    pollfd waiting[2] = {{connection, POLLIN, 0}, {stop_, POLLIN, 0}};
+    if (::poll(waiting, 2, -1) < 0 || waiting[1].revents) return;
+    char buffer[4096];
+    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    request.append(buffer, static_cast<size_t>(n));
+  }
+  ++requests_;
+  auto send = [&](const std::string& piece) {
+    if (!Pause(script_.pause)) return false;
+    // Never blocks: a client that has stopped reading only misses pieces.
+    const ssize_t sent =
+        ::send(connection, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      ++sent_;
+      return true;
+    }
+    ++abandoned_;
+    return false;
+  };
+  for (const std::string& piece : script_.pieces) {
+    if (!send(piece)) return;
+  }
+  if (script_.endless.empty()) {
+    ++answered_;
+    return;
+  }
+  while (send(script_.endless)) {
+  }
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -97,6 +98,51 @@ class SilentSite {
 
   int socket_ = -1;
   std::string address_;
+};
+
+// A slow server on port 80 of an address claimed as above: it reads each request, then sends
+// its answer a piece at a time, pausing before each piece, as a server at the end of a slow line
+// would; with an endless piece it then goes on sending that piece, pause after pause, until the
+// client goes away or the site ends. One connection at a time, on a thread of its own.
+class TricklingSite {
+ public:
+  struct Script {
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds pause{0};
+    std::string endless;  // empty: the connection closes after the last piece
+  };
+
+  explicit TricklingSite(Script script);
+  ~TricklingSite();
+  TricklingSite(const TricklingSite&) = delete;
+  TricklingSite& operator=(const TricklingSite&) = delete;
+
+  // "http://<address>" + rest.
+  std::string Url(std::string_view rest) const;
+  // Requests read so far.
+  int Requests() const;
+  // Pieces sent so far, over all connections.
+  int Sent() const;
+  // Connections whose answer was sent whole.
+  int Answered() const;
+  // Connections whose client went away before the answer had been sent whole.
+  int Abandoned() const;
+
+ private:
+  void Serve();
+  void Answer(int connection);
+  // Waits for the time or until the site ends; false when it ends.
+  bool Pause(std::chrono::milliseconds time) const;
+
+  Script script_;
+  int socket_ = -1;
+  int stop_ = -1;  // an event that ends every wait of the serving thread
+  std::string address_;
+  std::thread thread_;
+  std::atomic<int> requests_{0};
+  std::atomic<int> sent_{0};
+  std::atomic<int> answered_{0};
+  std::atomic<int> abandoned_{0};
 };
 
 // Sets an environment variable for as long as it lives, then restores the old value.

@@ -9,7 +9,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/LoopbackSite.h"
 #include "tests/support/WindowTest.h"
@@ -25,6 +28,7 @@ using tessarine::testing::LoopbackSite;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::NoProxies;
 using tessarine::testing::PrivateConfig;
+using tessarine::testing::TricklingSite;
 using tessarine::testing::Utf16;
 using tessarine::testing::WriteAll;
 using tessarine::testing::WriteTestTldLists;
@@ -204,6 +208,45 @@ class UrlScanPageTest : public QObject {
     } else {
       QCOMPARE(answer->text(), QStringLiteral("Scan finished. 1 email(s) were found."));
     }
+    VerifyIdle();
+  }
+
+  // A server that sends a line every 50 ms: Stop lets the page run to its end, while closing the
+  // window (Esc) ends the fetch at once, so that the program does not outlive its window. The
+  // page for closing would take about a minute whole.
+  void closingEndsTheFetchButStopLetsItRunToItsEnd_data() {
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("Stop") << false << 20;
+    QTest::newRow("Esc") << true << 1200;
+  }
+  void closingEndsTheFetchButStopLetsItRunToItsEnd() {
+    QFETCH(bool, closes);
+    QFETCH(int, lines);
+    std::vector<std::string> pieces = {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"};
+    for (int i = 0; i < lines; ++i) pieces.push_back("line" + std::to_string(i) + "@example.com\n");
+    TricklingSite slow({pieces, std::chrono::milliseconds(50), ""});
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+      if (slow.Sent() < 3) return;
+      poll.stop();
+      if (closes) {
+        QTest::keyClick(form_->Edit4, Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(form_->Button28, Qt::LeftButton);
+      }
+    });
+    poll.start();
+    const QString list =
+        QString::fromStdString(slow.Url("/slow") + "\n" + slow.Url("/next") + "\n");
+    // Returns once the handler is over, and with it the fetch thread.
+    const auto answer = Scan(FilePath(QStringLiteral("slow.txt"), list.toUtf8()));
+    QTRY_COMPARE_WITH_TIMEOUT(slow.Abandoned() + slow.Answered(), 1, 60000);
+    QCOMPARE(slow.Abandoned(), closes ? 1 : 0);
+    QCOMPARE(slow.Requests(), 1);  // the next page is never asked for
+    QCOMPARE(Lines(), QStringList());
+    QCOMPARE(answer->answered(), !closes);
     VerifyIdle();
   }
 

@@ -3,6 +3,7 @@
 // stalled, huge and endless bodies, and which requests are never made.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -22,6 +23,7 @@ using testing::ScopedEnv;
 using testing::ServerIdentity;
 using testing::SilentSite;
 using testing::TestAuthority;
+using testing::TricklingSite;
 using testing::WebTest;
 
 // Puts the site's address where a URL template says "HOST".
@@ -408,6 +410,63 @@ TEST_F(WebHttp, StalledBodyKeepsWhatCameBeforeTheStall) {
   EXPECT_EQ(DownloadPage(site.Url("/slow")),
             "p0@example.com  \np1@example.com  \np2@example.com  \np3@example.com  \n"
             "p4@example.com");
+}
+
+// Status line and headers that come slowly but steadily are progress as body bytes are: only a
+// pause of the whole time-out ends a page. Each answer takes longer in all than the 3 s time-out;
+// no pause between two pieces comes near it.
+TEST_F(WebHttp, SlowButSteadyHeadersAreProgress) {
+  const std::string body = "trickle@example.com";
+  const std::string rest =
+      "Content-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
+  const std::string status = "HTTP/1.1 200 OK\r\n";
+  std::vector<std::string> bytes;
+  for (char c : status) bytes.emplace_back(1, c);
+  bytes.push_back(rest);
+  std::vector<std::string> lines = {status};
+  for (int i = 0; i < 6; ++i) lines.push_back("X-Slow-" + std::to_string(i) + ": yes\r\n");
+  lines.push_back(rest);
+  struct TrickleCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds pause;
+  };
+  for (const TrickleCase& c :
+       {TrickleCase{"a byte at a time", bytes, std::chrono::milliseconds(200)},
+        TrickleCase{"a line at a time", lines, std::chrono::milliseconds(600)}}) {
+    TricklingSite site({c.pieces, c.pause, ""});
+    EXPECT_EQ(DownloadPage(site.Url("/slow")), body) << c.name;
+  }
+}
+
+// A request that is given a cancel flag ends soon after the flag is set, however much the
+// server still has to send, and keeps what it read; the server sees the client go.
+TEST_F(WebHttp, CancelEndsARequestThatWouldRunOn) {
+  // About a minute of lines, 50 ms apart: a request that ignored the flag would read them all.
+  std::vector<std::string> pieces = {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"};
+  std::string whole;
+  for (int i = 0; i < 1200; ++i) {
+    pieces.push_back("line" + std::to_string(i) + "@example.com\n");
+    whole += pieces.back();
+  }
+  TricklingSite site({pieces, std::chrono::milliseconds(50), ""});
+  std::atomic<bool> cancel{false};
+  HttpOptions options;
+  options.cancel = &cancel;
+  std::string page;
+  std::thread fetch([&] { page = DownloadPage(site.Url("/endless"), options); });
+  // Some lines have gone out.
+  while (site.Sent() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  cancel = true;
+  fetch.join();
+  while (site.Abandoned() + site.Answered() == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(site.Abandoned(), 1);
+  // What had arrived, in order: a beginning of the whole, never all of it.
+  EXPECT_LT(page.size() + 1, whole.size());
+  EXPECT_EQ(whole.compare(0, page.size(), page), 0) << page.substr(0, 100);
 }
 
 }  // namespace
