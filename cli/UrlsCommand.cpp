@@ -8,7 +8,7 @@
 
 namespace tessarine {
 
-int RunUrlsCommand(const std::string& listFile, AddressSink& sink) {
+int RunUrlsCommand(const std::string& listFile, AddressSink& sink, bool readDocuments) {
   if (!FileExists(listFile)) {
     std::cerr << "tessarine-cli: " << listFile << ": no such file\n";
     return 2;
@@ -19,7 +19,12 @@ int RunUrlsCommand(const std::string& listFile, AddressSink& sink) {
     return 1;
   }
   // No window to keep running here, so each page is fetched on this thread.
-  ScanUrlListLines(list.value(), sink, [](const std::string& url) { return DownloadPage(url); });
+  ScanUrlListLines(
+      list.value(), sink,
+      [readDocuments](const std::string& url) {
+        return readDocuments ? DownloadPageBody(url) : DownloadPage(url);
+      },
+      readDocuments);
   return 0;
 }
 

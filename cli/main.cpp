@@ -25,6 +25,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 
 #ifndef TESSARINE_VERSION
@@ -56,6 +57,9 @@ constexpr const char* kUsage =
     "  --no-size-limit  folder: scan files of any size\n"
     "  --include-hidden folder: also scan files whose name starts with \".\"\n"
     "  --include-system folder: do not skip FIFOs, sockets and devices (never read anyway)\n"
+    "  --read-documents file, folder, urls: look inside documents, mail and archives; each\n"
+    "                   file, member and page is recognised by its content and read as what\n"
+    "                   it is (mail, mbox, HTML, ZIP, TAR, gzip, bzip2, xz, zstd, 7z...)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -72,6 +76,7 @@ struct Options {
   std::string command;
   std::vector<std::string> arguments;
   FolderCommandOptions folder;
+  bool readDocuments = false;
 };
 
 int UsageError(const std::string& message) {
@@ -224,12 +229,14 @@ void Complain(const std::string& path, const std::string& problem) {
 
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path.
-int ScanFiles(const std::vector<std::string>& paths, AddressList& found) {
+int ScanFiles(const std::vector<std::string>& paths, bool readDocuments, AddressList& found) {
   int status = 0;
   for (const auto& path : paths) {
     InputFile input = OpenInputFile(path);
     if (input.fd >= 0) {
-      const int error = ScanOpenFileForEmails(input.fd, found);
+      // Read as documents, as on the Scan File page: no size limit of its own.
+      const int error = readDocuments ? ScanOpenDocumentForEmails(input.fd, path, found, nullptr, 0)
+                                      : ScanOpenFileForEmails(input.fd, found);
       ::close(input.fd);
       if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
     }
@@ -282,6 +289,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       if (!value(options.excludeFile)) return UsageError("--exclude needs a file");
     } else if (arg == "-o") {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
+    } else if (arg == "--read-documents") {
+      options.readDocuments = true;
     } else if (const int taken = ParseFolderOption(argc, argv, i, options.folder)) {
       if (taken < 0) return UsageError(options.folder.error);
     } else if (arg == "--") {
@@ -296,11 +305,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       options.arguments.push_back(arg);
     }
   }
+  options.folder.scan.readDocuments = options.readDocuments;
   return std::nullopt;
 }
 
 int RunFileCommand(const Options& options, AddressList& found) {
-  return ScanFiles(options.arguments, found);
+  return ScanFiles(options.arguments, options.readDocuments, found);
 }
 
 int RunTextCommand(const Options&, AddressList& found) {
@@ -316,7 +326,7 @@ int RunTextCommand(const Options&, AddressList& found) {
 }
 
 int RunUrls(const Options& options, AddressList& found) {
-  return RunUrlsCommand(options.arguments.front(), found);
+  return RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
 }
 
 int RunFolder(const Options& options, AddressList& found) {
@@ -361,6 +371,9 @@ std::variant<const Command*, int> FindCommand(const Options& options) {
     if (const char* error = command.checkArguments(options.arguments)) return UsageError(error);
     if (options.folder.given && options.command != "folder") {
       return UsageError("the folder options apply to the folder command only");
+    }
+    if (options.readDocuments && options.command == "text") {
+      return UsageError("--read-documents applies to file, folder and urls");
     }
     return &command;
   }

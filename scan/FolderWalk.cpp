@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 
 namespace tessarine {
@@ -355,7 +356,12 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   while (walk.Next(folderFd, name, path)) {
     if (options.fileReached) options.fileReached(path);
     if (WalkStopped()) return;
-    ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+    if (options.readDocuments) {
+      ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
+                              options.skipBigFiles ? options.sizeLimitBytes : 0);
+    } else {
+      ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+    }
   }
 }
 

@@ -33,6 +33,9 @@ struct FolderScanOptions {
   // Skip entries that are neither regular files nor folders (FIFOs, sockets, devices). Such an
   // entry is never opened either way: it holds no text to read.
   bool skipSystem = true;
+  // Look inside documents, mail and archives: each file is read as what it is, and files nested
+  // in it are held to sizeLimitBytes while skipBigFiles is set. Off by default.
+  bool readDocuments = false;
   // Watches the walk, for tests that must act at a known point: called on the walking thread
   // with the path of each file that the walk is about to scan, before its last stop check.
   // Empty in the program.

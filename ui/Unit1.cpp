@@ -270,6 +270,7 @@ QWidget* TForm1::BuildSettingsPage() {
   CheckBox8 = check("CheckBox8", "Skip files marked as hidden files", true);
   CheckBox7 = check("CheckBox7", "Skip files marked as system files", true);
   CheckBox6 = check("CheckBox6", "Skip files bigger than N MBs in size", true);
+  CheckBox9 = check("CheckBox9", "Look inside documents, mail and archives", false);
   SpinEdit1 = Named(new TSpinEdit(1, 100000, 50), "SpinEdit1");
   SpinEdit1->setAccessibleName(QStringLiteral("Size limit in MB"));
   auto* megabytes = new QLabel(QStringLiteral("MB(s)"));
@@ -283,6 +284,7 @@ QWidget* TForm1::BuildSettingsPage() {
   layout->addWidget(CheckBox4);
   layout->addWidget(CheckBox5);
   layout->addWidget(CheckBox2);
+  layout->addWidget(CheckBox9);
   layout->addSpacing(12);
   layout->addWidget(UnderlinedLabel(QStringLiteral("Scan Folders Options")));
   layout->addWidget(CheckBox1);
@@ -369,7 +371,8 @@ void TForm1::ConnectHandlers() {
       {CheckBox1, &TForm1::CheckBox1Click}, {CheckBox2, &TForm1::CheckBox2Click},
       {CheckBox3, &TForm1::CheckBox3Click}, {CheckBox4, &TForm1::CheckBox4Click},
       {CheckBox5, &TForm1::CheckBox5Click}, {CheckBox6, &TForm1::CheckBox6Click},
-      {CheckBox7, &TForm1::CheckBox7Click}, {CheckBox8, &TForm1::CheckBox8Click}};
+      {CheckBox7, &TForm1::CheckBox7Click}, {CheckBox8, &TForm1::CheckBox8Click},
+      {CheckBox9, &TForm1::CheckBox9Click}};
   for (const auto& [box, handler] : boxes) {
     connect(box, &QCheckBox::toggled, this,
             [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
@@ -412,6 +415,7 @@ void TForm1::FormCreate() {
     step([&] { CheckBox7->setChecked(ReadRegBool(QStringLiteral("SkipSystemFiles"), true)); });
     step([&] { CheckBox8->setChecked(ReadRegBool(QStringLiteral("SkipHiddenFiles"), true)); });
     step([&] { SpinEdit1->setValue(ReadRegInt(QStringLiteral("MBsValue"), 50)); });
+    step([&] { CheckBox9->setChecked(ReadRegBool(QStringLiteral("ReadDocuments"), false)); });
     step([&] {
       PageControl1->setCurrentIndex(0);
       PageControl2->setCurrentIndex(0);
@@ -517,6 +521,10 @@ void TForm1::CheckBox7Click() {
 
 void TForm1::CheckBox8Click() {
   WriteRegBool(QStringLiteral("SkipHiddenFiles"), CheckBox8->isChecked());
+}
+
+void TForm1::CheckBox9Click() {
+  WriteRegBool(QStringLiteral("ReadDocuments"), CheckBox9->isChecked());
 }
 
 void TForm1::SpinEdit1Change() {

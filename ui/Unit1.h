@@ -88,6 +88,8 @@ class TForm1 : public QMainWindow {
   QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox4 = nullptr, *CheckBox5 = nullptr,
             *CheckBox6 = nullptr, *CheckBox7 = nullptr, *CheckBox8 = nullptr;
   TSpinEdit* SpinEdit1 = nullptr;
+  // "Look inside documents, mail and archives": off by default.
+  QCheckBox* CheckBox9 = nullptr;
   // Filters.
   QCheckBox* CheckBox3 = nullptr;
   QLabel* Label7 = nullptr;
@@ -131,6 +133,7 @@ class TForm1 : public QMainWindow {
   void CheckBox6Click();
   void CheckBox7Click();
   void CheckBox8Click();
+  void CheckBox9Click();
   void SpinEdit1Change();
 
   // The filter box.

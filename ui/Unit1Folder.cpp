@@ -114,6 +114,7 @@ void TForm1::Button4Click() {
   options.sizeLimitBytes = static_cast<uint64_t>(megabytes) * kMebibyte;
   options.skipHidden = CheckBox8->isChecked();
   options.skipSystem = CheckBox7->isChecked();
+  options.readDocuments = CheckBox9->isChecked();
 
   options.fileReached = folderWalkObserver_;
   if (folderWorkers_->Start(std::move(options), queue).ok()) {

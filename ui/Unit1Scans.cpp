@@ -10,6 +10,7 @@
 
 #include "engine/Runtime.h"
 #include "engine/TextFile.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultPane.h"
@@ -97,7 +98,12 @@ void TForm1::Button2Click() {
   Button2->setEnabled(false);
   Pane1().ClearBox();
   SetMarquee(ProgressBar3, true);
-  ScanFileForEmails(path, Pane1());
+  if (CheckBox9->isChecked()) {
+    // Scan File has no size limit of its own, for the file or what it holds.
+    ScanDocumentForEmails(path, Pane1(), nullptr, 0);
+  } else {
+    ScanFileForEmails(path, Pane1());
+  }
   Pane1().RefreshPaneButtons();
   Button2->setEnabled(true);
   Button26->setEnabled(false);

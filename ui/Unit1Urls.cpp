@@ -57,7 +57,11 @@ void TForm1::Button25Click() {
   Button8->setEnabled(false);
   Pane5().ClearBox();
   SetMarquee(ProgressBar1, true);
-  ScanUrlListLines(list.value(), Pane5(), &FetchUrlInWorker);
+  const bool readDocuments = CheckBox9->isChecked();
+  ScanUrlListLines(
+      list.value(), Pane5(),
+      [readDocuments](const std::string& url) { return FetchUrlInWorker(url, readDocuments); },
+      readDocuments);
   Pane5().RefreshPaneButtons();
   SetMarquee(ProgressBar1, false);
   Button8->setEnabled(true);

@@ -269,6 +269,31 @@ class FolderScanPageTest : public QObject {
     }
   }
 
+  void scanLooksInsideDocumentsWhenTicked_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("off: the raw text, as before")
+        << false
+        << QStringList{QStringLiteral("3Dqp.user@example.com"), QStringLiteral("lit@example.org"),
+                       QStringLiteral("b@example.com")};
+    QTest::newRow("on: the decoded mail")
+        << true
+        << QStringList{QStringLiteral("qp.user@example.com"),
+                       QStringLiteral("long.address.split@example.org"),
+                       QStringLiteral("b@example.com")};
+  }
+  void scanLooksInsideDocumentsWhenTicked() {
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, expected);
+    Put(QStringLiteral("letter.eml"),
+        "Subject: hi\r\nMIME-Version: 1.0\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "x=3Dqp.user@example.com long.address.sp=\r\nlit@example.org\r\n");
+    Put(QStringLiteral("sub/b.txt"), "b@example.com");
+    form_->CheckBox9->setChecked(ticked);
+    QCOMPARE(ScanFolder(Root()), Finished(expected.size()));
+    QCOMPARE(Lines(), expected);
+  }
+
   void sizeLimitIsReckonedInSixtyFourBits() {
     Put(QStringLiteral("small.txt"), "small@example.com");
     Put(QStringLiteral("huge.txt"), "huge@example.com");
