@@ -14,13 +14,13 @@ int RunUrlsCommand(const std::string& listFile, AddressSink& sink, bool readDocu
     return 2;
   }
   const TextFileLines list = ReadTextFileLines(listFile);
-  if (!list.ok) {
-    std::cerr << "tessarine-cli: " << list.error << "\n";
+  if (!list.ok()) {
+    std::cerr << "tessarine-cli: " << list.error() << "\n";
     return 1;
   }
   // No window to keep running here, so each page is fetched on this thread.
   ScanUrlListLines(
-      list.lines, sink,
+      list.value(), sink,
       [readDocuments](const std::string& url) {
         return readDocuments ? DownloadPageBody(url) : DownloadPage(url);
       },

@@ -12,7 +12,9 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/FolderCommand.h"
@@ -257,18 +259,17 @@ bool LoadExcludeFile(const std::string& path) {
   }
   ::close(input.fd);
   const TextFileLines list = ReadTextFileLines(path);
-  if (!list.ok) {
-    std::cerr << "tessarine-cli: " << list.error << "\n";
+  if (!list.ok()) {
+    std::cerr << "tessarine-cli: " << list.error() << "\n";
     return false;
   }
-  LoadExcludeListFromLines(list.lines);
+  LoadExcludeListFromLines(list.value());
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
+// Reads the command line into options. Gives the exit status when the program ends here (help,
+// version, a usage error), nothing when a command is to run.
+std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& target) {
@@ -304,35 +305,91 @@ int main(int argc, char** argv) {
       options.arguments.push_back(arg);
     }
   }
-  if (options.command.empty()) return UsageError("no command given");
-  if (options.command == "file") {
-    if (options.arguments.empty()) return UsageError("file needs at least one PATH");
-  } else if (options.command == "text") {
-    if (!options.arguments.empty()) return UsageError("text takes no PATH");
-  } else if (options.command == "urls") {
-    if (options.arguments.size() != 1) return UsageError("urls needs one LISTFILE");
-  } else if (options.command == "folder") {
-    if (options.arguments.size() != 1) return UsageError("folder needs one DIR");
-  } else {
-    return UsageError("unknown command " + options.command);
-  }
-  if (options.folder.given && options.command != "folder") {
-    return UsageError("the folder options apply to the folder command only");
-  }
-  if (options.readDocuments && options.command == "text") {
-    return UsageError("--read-documents applies to file, folder and urls");
-  }
   options.folder.scan.readDocuments = options.readDocuments;
+  return std::nullopt;
+}
 
+int RunFileCommand(const Options& options, AddressList& found) {
+  return ScanFiles(options.arguments, options.readDocuments, found);
+}
+
+int RunTextCommand(const Options&, AddressList& found) {
+  std::string input(std::istreambuf_iterator<char>(std::cin), {});
+  const std::string text = DecodeUtf8Lossy(input);
+  input.clear();
+  input.shrink_to_fit();
+  if (!Trim(text).empty()) {
+    std::string unused;
+    ExtractEmails(text, &found, unused);
+  }
+  return 0;
+}
+
+int RunUrls(const Options& options, AddressList& found) {
+  return RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
+}
+
+int RunFolder(const Options& options, AddressList& found) {
+  return RunFolderCommand(options.arguments.front(), options.folder, found);
+}
+
+// One entry per command: its name, what its arguments must be, and what it does.
+struct Command {
+  const char* name;
+  // The usage error's text when the arguments do not fit the command; null when they do.
+  const char* (*checkArguments)(const std::vector<std::string>& arguments);
+  // Scans into `found`; gives the exit status so far.
+  int (*run)(const Options& options, AddressList& found);
+};
+
+const Command kCommands[] = {
+    {"file",
+     [](const std::vector<std::string>& a) {
+       return a.empty() ? "file needs at least one PATH" : nullptr;
+     },
+     RunFileCommand},
+    {"text",
+     [](const std::vector<std::string>& a) { return a.empty() ? nullptr : "text takes no PATH"; },
+     RunTextCommand},
+    {"urls",
+     [](const std::vector<std::string>& a) {
+       return a.size() == 1 ? nullptr : "urls needs one LISTFILE";
+     },
+     RunUrls},
+    {"folder",
+     [](const std::vector<std::string>& a) {
+       return a.size() == 1 ? nullptr : "folder needs one DIR";
+     },
+     RunFolder},
+};
+
+// The command that options name, or the exit status of a usage error.
+std::variant<const Command*, int> FindCommand(const Options& options) {
+  if (options.command.empty()) return UsageError("no command given");
+  for (const Command& command : kCommands) {
+    if (options.command != command.name) continue;
+    if (const char* error = command.checkArguments(options.arguments)) return UsageError(error);
+    if (options.folder.given && options.command != "folder") {
+      return UsageError("the folder options apply to the folder command only");
+    }
+    if (options.readDocuments && options.command == "text") {
+      return UsageError("--read-documents applies to file, folder and urls");
+    }
+    return &command;
+  }
+  return UsageError("unknown command " + options.command);
+}
+
+// Loads the domain lists and the exclusion list that the options name; gives a non-zero exit
+// status when the program must end here.
+int LoadLists(const Options& options) {
   std::string dataDir = options.dataDir.empty() ? GetDataDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
-  try {
-    LoadTldLists(dataDir);
-  } catch (const TldReadError& error) {
-    std::cerr << "tessarine-cli: " << error.what() << "\n";
+  if (const Status loaded = LoadTldLists(dataDir); !loaded.ok()) {
+    std::cerr << "tessarine-cli: " << loaded.error() << "\n";
     return 1;
   }
-  if (GenericTldList.empty() && CountryTldList.empty()) {
+  if (CurrentTldLists()->empty()) {
     std::cerr << "tessarine-cli: warning: no GTLD.db or CTLD.db in " << dataDir
               << "; no address can be valid\n";
   }
@@ -340,42 +397,39 @@ int main(int argc, char** argv) {
     if (!LoadExcludeFile(options.excludeFile)) return 2;
     ExcludeEnabled = true;
   }
+  return 0;
+}
 
-  AddressList found;
-  int status = 0;
-  if (options.command == "file") {
-    status = ScanFiles(options.arguments, options.readDocuments, found);
-  } else if (options.command == "urls") {
-    status = RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
-  } else if (options.command == "folder") {
-    status = RunFolderCommand(options.arguments.front(), options.folder, found);
-  } else {
-    std::string input(std::istreambuf_iterator<char>(std::cin), {});
-    const std::string text = DecodeUtf8Lossy(input);
-    input.clear();
-    input.shrink_to_fit();
-    if (!Trim(text).empty()) {
-      std::string unused;
-      ExtractEmails(text, &found, unused);
-    }
-  }
-
+// Writes the result to standard output or to the -o file; a non-zero exit status on failure.
+int WriteResult(const Options& options, const AddressList& found) {
   const OutputWriter write = [&](int fd, std::string& error) {
     return WriteAddresses(fd, found, error);
   };
+  std::string error;
   if (options.outputFile.empty()) {
-    std::string error;
     if (!write(STDOUT_FILENO, error)) {
       std::cerr << "tessarine-cli: cannot write the output: " << error << "\n";
       return 1;
     }
-  } else {
-    std::string error;
-    if (!WriteFileAtomically(options.outputFile, write, error)) {
-      std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
-      return 1;
-    }
+  } else if (!WriteFileAtomically(options.outputFile, write, error)) {
+    std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
+    return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+// Parse, dispatch, write.
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> exit = ParseArguments(argc, argv, options)) return *exit;
+  const auto command = FindCommand(options);
+  if (const int* usageError = std::get_if<int>(&command)) return *usageError;
+  if (const int status = LoadLists(options)) return status;
+  AddressList found;
+  const int status = std::get<const Command*>(command)->run(options, found);
+  if (const int failed = WriteResult(options, found)) return failed;
   // Everything is written: freeing hundreds of thousands of found addresses one by one would
   // only delay the exit.
   std::_Exit(status);

@@ -122,9 +122,9 @@ void ScanDocumentForEmails(const std::string& path, AddressSink& sink,
                            const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
                            const SourceListener& onSource) {
   if (!FileExists(path)) return;
-  std::string error;
-  Fd file{OpenRegularFile(path, error)};
-  if (file.fd < 0) return;
+  const Result<int> opened = OpenRegularFile(path);
+  if (!opened.ok()) return;
+  Fd file{opened.value()};
   ScanOpenDocumentForEmails(file.fd, path, sink, stopRequest, sizeLimitBytes, onSource);
 }
 

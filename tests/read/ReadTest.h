@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "read/Documents.h"
-#include "tests/engine/EngineTest.h"
+#include "tests/support/EngineTest.h"
 
 namespace tessarine::testing {
 

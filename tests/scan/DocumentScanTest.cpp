@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "scan/DocumentScan.h"
-#include "scan/FolderScan.h"
+#include "scan/FolderWalk.h"
 #include "scan/ScanFile.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/engine/TempDir.h"
 #include "tests/read/ArchiveFixtures.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {

@@ -19,9 +19,9 @@
 #include <memory>
 #include <thread>
 
-#include "UiTestSupport.h"
-#include "scan/FolderScan.h"
-#include "tests/folder/WalkHold.h"
+#include "scan/FolderWalk.h"
+#include "tests/support/WalkHold.h"
+#include "tests/support/WindowTest.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/TSpinEdit.h"
@@ -107,6 +107,7 @@ class FolderScanPageTest : public QObject {
   // Runs the action inside the scan's wait, once the walk is held and the box holds `lines`
   // lines; then lets the walk go on unless told to keep it held.
   void WhenHeld(WalkHold& hold, int lines, std::function<void()> action, bool release = true) {
+    form_->SetFolderWalkObserver(hold.Observer());
     auto* poll = new QTimer(form_.get());
     poll->setInterval(5);
     auto patience = std::make_shared<int>(1000);
@@ -141,8 +142,7 @@ class FolderScanPageTest : public QObject {
     form_->PageControl1->setCurrentIndex(1);
   }
   void cleanup() {
-    tessarine::JoinFolderScanWorkers();
-    form_.reset();
+    form_.reset();  // its end waits for its folder workers
     files_.reset();
     config_.reset();
   }

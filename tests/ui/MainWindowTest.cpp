@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "UiTestSupport.h"
 #include "engine/Exclude.h"
+#include "tests/support/WindowTest.h"
 #include "ui/Form.UpdateAvailable.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TSpinEdit.h"

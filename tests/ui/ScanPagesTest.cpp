@@ -13,7 +13,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "UiTestSupport.h"
+#include "tests/support/WindowTest.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "UiTestSupport.h"
-#include "tests/web/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
+#include "tests/support/WindowTest.h"
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"

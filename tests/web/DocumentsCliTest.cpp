@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/TempDir.h"
 #include "tests/read/ArchiveFixtures.h"
-#include "tests/web/WebTest.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WebTest.h"
 
 namespace tessarine {
 namespace {
