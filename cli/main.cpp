@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,9 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "scan/FileAddresses.h"
+#include "scan/FolderScan.h"
+#include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
 
 #ifndef TESSARINE_VERSION
@@ -46,6 +50,8 @@ constexpr const char* kUsage =
     "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: the program's directory)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
+    "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
+    "                   core); the output is the same whatever N\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -69,7 +75,23 @@ struct Options {
   std::string command;
   std::vector<std::string> arguments;
   FolderCommandOptions folder;
+  unsigned threads = 0;  // 0: one per core
+  bool threadsGiven = false;
 };
+
+// The most threads -j takes: far beyond any machine's cores, low enough that the files held
+// open for them stay within the usual limit on open files.
+constexpr unsigned kMaxThreads = 1024;
+
+bool ParseThreads(const std::string& value, unsigned& threads) {
+  unsigned long long n = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (status != std::errc() || end != value.data() + value.size() || n < 1 || n > kMaxThreads) {
+    return false;
+  }
+  threads = static_cast<unsigned>(n);
+  return true;
+}
 
 int UsageError(const std::string& message) {
   std::cerr << "tessarine-cli: " << message << "\n" << kUsage;
@@ -186,6 +208,7 @@ struct InputFile {
   // cannot be read; 0 when it is open.
   int status = 0;
   std::string problem;  // what is wrong, for standard error
+  int error = 0;        // the system's error number, when a call failed
 };
 
 std::string KindOf(mode_t mode) {
@@ -206,7 +229,10 @@ InputFile OpenInputFile(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return {-1, 2, "is a folder"};
   if (!S_ISREG(st.st_mode)) return {-1, 1, "cannot be read: " + KindOf(st.st_mode)};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return {-1, 1, std::string("cannot be read: ") + std::strerror(errno)};
+  if (fd < 0) {
+    const int error = errno;
+    return {-1, 1, std::string("cannot be read: ") + std::strerror(error), error};
+  }
   // Replaced between the two looks: judge what was opened.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -219,22 +245,67 @@ void Complain(const std::string& path, const std::string& problem) {
   std::cerr << "tessarine-cli: " << path << ": " << problem << "\n";
 }
 
+// One PATH of the file command, read on a worker: its addresses, and what went wrong.
+struct PathScan {
+  FileAddresses found;
+  InputFile input;
+  int readError = 0;  // the read that failed part way, or 0
+  size_t Bytes() const { return found.Bytes(); }
+};
+
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
-// highest status of any path.
-int ScanFiles(const std::vector<std::string>& paths, AddressList& found) {
+// highest status of any path. The paths are read on `threads` threads; the addresses and the
+// complaints come out in the order of the paths, as from one thread.
+int ScanFiles(const std::vector<std::string>& paths, unsigned threads, AddressList& found) {
   int status = 0;
-  for (const auto& path : paths) {
-    InputFile input = OpenInputFile(path);
-    if (input.fd >= 0) {
-      const int error = ScanOpenFileForEmails(input.fd, found);
-      ::close(input.fd);
-      if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
+  if (threads <= 1) {
+    for (const auto& path : paths) {
+      InputFile input = OpenInputFile(path);
+      if (input.fd >= 0) {
+        const int error = ScanOpenFileForEmails(input.fd, found);
+        ::close(input.fd);
+        if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
+      }
+      if (input.status != 0) {
+        Complain(path, input.problem);
+        status = std::max(status, input.status);
+      }
     }
-    if (input.status != 0) {
-      Complain(path, input.problem);
-      status = std::max(status, input.status);
-    }
+    return status;
   }
+  OrderedPoolLimits limits;
+  limits.threads = threads;
+  limits.maxItems = size_t(4) * threads;
+  size_t next = 0;
+  OrderedPool<PathScan> pool(limits, [&](PathScan& scan) {
+    scan.found.HandTo(found, nullptr);
+    if (scan.readError != 0) {
+      scan.input = {-1, 1, std::string("cannot be read: ") + std::strerror(scan.readError)};
+    }
+    if (scan.input.status != 0) {
+      Complain(paths[next], scan.input.problem);
+      status = std::max(status, scan.input.status);
+    }
+    ++next;
+    return true;
+  });
+  for (const auto& path : paths) {
+    // Opened here, in order, so that a path that names no file is judged as with one thread.
+    auto input = std::make_shared<InputFile>(OpenInputFile(path));
+    if (input->error == EMFILE || input->error == ENFILE) {
+      // The files opened ahead fill the process's share: open it again once they are read.
+      pool.Finish();
+      *input = OpenInputFile(path);
+    }
+    pool.Submit([input](PathScan& scan) {
+      scan.input = *input;
+      if (input->fd < 0) return;
+      scan.readError = ScanOpenFileForEmails(input->fd, scan.found);
+      ::close(input->fd);
+      scan.input.fd = -1;
+    });
+  }
+  pool.Finish();
   return status;
 }
 
@@ -280,6 +351,12 @@ int main(int argc, char** argv) {
       if (!value(options.excludeFile)) return UsageError("--exclude needs a file");
     } else if (arg == "-o") {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
+    } else if (arg == "-j") {
+      std::string n;
+      if (!value(n) || !ParseThreads(n, options.threads)) {
+        return UsageError("-j needs a whole number of threads from 1 to 1024");
+      }
+      options.threadsGiven = true;
     } else if (const int taken = ParseFolderOption(argc, argv, i, options.folder)) {
       if (taken < 0) return UsageError(options.folder.error);
     } else if (arg == "--") {
@@ -309,6 +386,9 @@ int main(int argc, char** argv) {
   if (options.folder.given && options.command != "folder") {
     return UsageError("the folder options apply to the folder command only");
   }
+  if (options.threadsGiven && options.command != "file" && options.command != "folder") {
+    return UsageError("-j applies to the file and folder commands only");
+  }
 
   std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
@@ -330,10 +410,12 @@ int main(int argc, char** argv) {
   AddressList found;
   int status = 0;
   if (options.command == "file") {
-    status = ScanFiles(options.arguments, found);
+    status = ScanFiles(options.arguments,
+                       options.threads == 0 ? DefaultScanThreads() : options.threads, found);
   } else if (options.command == "urls") {
     status = RunUrlsCommand(options.arguments.front(), found);
   } else if (options.command == "folder") {
+    options.folder.scan.threads = options.threads;
     status = RunFolderCommand(options.arguments.front(), options.folder, found);
   } else {
     std::string input(std::istreambuf_iterator<char>(std::cin), {});

@@ -3,13 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 #include <utility>
 
 #include "engine/Runtime.h"
+#include "scan/FileAddresses.h"
+#include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
 
 namespace tessarine {
@@ -45,6 +49,11 @@ bool NameLess(const std::string& a, const std::string& b) {
   }
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
+
+// The walk's look-ahead: files opened and handed to the workers but not yet to the sink, per
+// thread, and the addresses that finished files may hold while an earlier file is still read.
+constexpr unsigned kFilesAheadPerThread = 4;
+constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
 
 // Addresses that make a waiting consumer take them before its sleep is over.
 constexpr size_t kWakeCount = 4096;
@@ -409,16 +418,55 @@ void FolderScanSink::WaitForWork(std::chrono::microseconds timeout) {
   waiting_ = false;
 }
 
+unsigned DefaultScanThreads() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
+  const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
   FileWalk walk(options);
   int folderFd = -1;
   const std::string* name = nullptr;
   std::string path;
+  if (threads == 1) {
+    while (walk.Next(folderFd, name, path)) {
+      if (auto probe = FolderScanFileProbe.load()) probe(path);
+      if (WalkStopped()) return;
+      ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+    }
+    return;
+  }
+  OrderedPoolLimits limits;
+  limits.threads = threads;
+  limits.maxItems = size_t(kFilesAheadPerThread) * threads;
+  limits.maxWaitingBytes = kWaitingAddressBytes;
+  OrderedPool<FileAddresses> pool(
+      limits, [&sink](FileAddresses& file) { return file.HandTo(sink, &FolderStopRequest); },
+      WalkStopped);
   while (walk.Next(folderFd, name, path)) {
     if (auto probe = FolderScanFileProbe.load()) probe(path);
     if (WalkStopped()) return;
-    ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+    // Opened here, while the walk's folder is: the workers need no path, which may be longer
+    // than the system takes, and a file that vanishes now is gone exactly as for one thread.
+    int fd = OpenFileForScanAt(folderFd, *name);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+      // The files opened ahead fill the process's share: once the workers are done with them,
+      // this one opens as it would for a single thread.
+      if (!pool.Finish()) return;
+      fd = OpenFileForScanAt(folderFd, *name);
+    }
+    if (fd < 0) continue;
+    std::shared_ptr<const int> file(new int(fd), [](const int* p) {
+      ::close(*p);
+      delete p;
+    });
+    if (!pool.Submit([file](FileAddresses& found) {
+          ScanOpenFileForEmails(*file, found, &FolderStopRequest);
+        })) {
+      return;
+    }
   }
+  pool.Finish();
 }
 
 void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink) {

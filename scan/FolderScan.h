@@ -44,7 +44,14 @@ struct FolderScanOptions {
   // Skip entries that are neither regular files nor folders (FIFOs, sockets, devices). Such an
   // entry is never opened either way: it holds no text to read.
   bool skipSystem = true;
+  // Threads that read and extract the files; 0 means one per core. With 1 the walking thread
+  // reads every file itself. Whatever the number, the sink sees the same addresses in the same
+  // order: the walk's order, each file's addresses in the order found.
+  unsigned threads = 0;
 };
+
+// One per core, as far as the system tells; at least 1.
+unsigned DefaultScanThreads();
 
 // True when the path names an existing folder, or a link that leads to one.
 bool FolderExists(const std::string& path);
@@ -112,14 +119,22 @@ class FolderScanSink : public AddressSink {
 };
 
 // Walks options.folder and hands every file that passes the mask and the skip rules to
-// ScanFileForEmails with the sink and FolderStopRequest. Each folder's own files come first,
+// ScanFileForEmails with the sink and FolderStopRequest. With more than one thread, the walk
+// stays on the calling thread (it defines the order) and opens each file; workers extract the
+// files, each into a list of its own, and the calling thread hands those lists to the sink in
+// walk order, making the sink's own duplicate test as a single thread would. Once a stop
+// request is seen, nothing more reaches the sink: what did is what a single thread would have
+// given up to some point of its walk, though with several threads that point may lie a few
+// files behind the file the walk had reached. Files read ahead of the oldest one still being
+// read are bounded in number and in bytes of addresses waiting. Each folder's own files come first,
 // in name order (ASCII letters without case, then bytes), then its sub-folders one by one,
 // each walked completely before the next. FolderStopRequest, StopFlag and ClosingFlag are read
 // before every file and every sub-folder, and end the whole walk. A folder that cannot be
 // listed, a file that vanishes or cannot be read, contributes nothing; the walk goes on. Depth
 // is no limit: each folder and file is opened from its parent folder's descriptor, so a path
 // may grow past the system's longest, and only a few folders are held open at a time.
-// Any thread; the sink is used on the calling thread only.
+// Any thread; the sink is used on the calling thread only. An exception from a worker (out of
+// memory) ends the walk and comes out of the call, after every worker has ended.
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink);
 
 // The worker thread's body: ScanFolderTree into the sink, then sink->Finish().

@@ -168,10 +168,14 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
   ScanOpenFileForEmails(file.fd, sink, stopRequest);
 }
 
+int OpenFileForScanAt(int folderFd, const std::string& name) {
+  return KeepRegularFile(
+      ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
 void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
                          const std::atomic<bool>* stopRequest) {
-  Fd file{KeepRegularFile(
-      ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))};
+  Fd file{OpenFileForScanAt(folderFd, name)};
   if (file.fd < 0) return;
   ScanOpenFileForEmails(file.fd, sink, stopRequest);
 }
