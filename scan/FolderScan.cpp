@@ -50,10 +50,14 @@ bool NameLess(const std::string& a, const std::string& b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-// The walk's look-ahead: files opened and handed to the workers but not yet to the sink, per
-// thread, and the addresses that finished files may hold while an earlier file is still read.
-constexpr unsigned kFilesAheadPerThread = 4;
+// The walk's look-ahead: batches handed to the workers but not yet to the sink, per thread, and
+// the addresses that finished batches may hold while an earlier one is still read.
+constexpr unsigned kBatchesAheadPerThread = 4;
 constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
+// Files of one folder that one worker reads in turn, up to this many bytes or files: handing
+// over one small file costs more than reading it.
+constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+constexpr size_t kBatchFiles = 64;
 
 // Addresses that make a waiting consumer take them before its sleep is over.
 constexpr size_t kWakeCount = 4096;
@@ -164,11 +168,16 @@ class FileWalk {
   // the next call), its name there and its path as shown. False when the walk is over or a stop
   // request has ended it.
   bool Next(int& folderFd, const std::string*& name, std::string& path) {
+    uint64_t size = 0;
+    return Next(folderFd, name, path, size);
+  }
+  // The same, with the size the file had when the walk looked at it.
+  bool Next(int& folderFd, const std::string*& name, std::string& path, uint64_t& size) {
     for (;;) {
       if (WalkStopped()) return false;
       if (stack_.empty()) return false;
       if (inFiles_) {
-        if (NextFile(folderFd, name, path)) return true;
+        if (NextFile(folderFd, name, path, size)) return true;
         LeaveFiles();
         continue;
       }
@@ -214,7 +223,7 @@ class FileWalk {
     inFiles_ = true;
   }
 
-  bool NextFile(int& folderFd, const std::string*& name, std::string& path) {
+  bool NextFile(int& folderFd, const std::string*& name, std::string& path, uint64_t& size) {
     const Frame& current = stack_.back();
     while (nextFile_ < files_.size()) {
       if (WalkStopped()) return false;
@@ -224,7 +233,7 @@ class FileWalk {
       struct stat st {};
       if (::fstatat(current.fd.get(), file.c_str(), &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) continue;  // a link to a folder is a folder, not a file
-      const auto size = static_cast<uint64_t>(st.st_size);
+      size = static_cast<uint64_t>(st.st_size);
       if (size == 0) continue;
       if (options_.skipBigFiles && size > options_.sizeLimitBytes) continue;
       if (options_.skipHidden && IsHidden(file)) continue;
@@ -324,6 +333,21 @@ class FileWalk {
   size_t held_ = 0;  // folders of stack_ with an open descriptor
   // No folder of stack_ from index 1 up to this one (excluded) is open.
   size_t lowestHeld_ = 1;
+};
+
+// Files of one folder, read in walk order by one worker into one list of addresses.
+struct FileBatch {
+  explicit FileBatch(FolderFd fd) : folder(std::move(fd)) {}
+  FolderFd folder;
+  std::vector<std::string> names;
+  uint64_t bytes = 0;  // as the walk saw them
+
+  void ScanInto(FileAddresses& found) const {
+    for (const std::string& name : names) {
+      if (WalkStopped()) return;
+      ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
+    }
+  }
 };
 
 struct Workers {
@@ -438,34 +462,44 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   }
   OrderedPoolLimits limits;
   limits.threads = threads;
-  limits.maxItems = size_t(kFilesAheadPerThread) * threads;
+  limits.maxItems = size_t(kBatchesAheadPerThread) * threads;
   limits.maxWaitingBytes = kWaitingAddressBytes;
   OrderedPool<FileAddresses> pool(
-      limits, [&sink](FileAddresses& file) { return file.HandTo(sink, &FolderStopRequest); },
+      limits, [&sink](FileAddresses& found) { return found.HandTo(sink, &FolderStopRequest); },
       WalkStopped);
-  while (walk.Next(folderFd, name, path)) {
+  std::shared_ptr<FileBatch> batch;
+  std::string batchBase;  // the folder of the batch's files, as shown
+  // Hands the batch to a worker; false once the hand-back has ended on a stop.
+  auto submit = [&] {
+    if (!batch) return true;
+    std::shared_ptr<FileBatch> files = std::move(batch);
+    batch.reset();
+    return pool.Submit([files](FileAddresses& found) { files->ScanInto(found); });
+  };
+  uint64_t size = 0;
+  while (walk.Next(folderFd, name, path, size)) {
     if (auto probe = FolderScanFileProbe.load()) probe(path);
     if (WalkStopped()) return;
-    // Opened here, while the walk's folder is: the workers need no path, which may be longer
-    // than the system takes, and a file that vanishes now is gone exactly as for one thread.
-    int fd = OpenFileForScanAt(folderFd, *name);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-      // The files opened ahead fill the process's share: once the workers are done with them,
-      // this one opens as it would for a single thread.
-      if (!pool.Finish()) return;
-      fd = OpenFileForScanAt(folderFd, *name);
+    const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
+    if (batch && base != batchBase && !submit()) return;
+    if (!batch) {
+      // The worker opens the files through a descriptor of their folder of its own: the walk
+      // may close its own meanwhile, and a path may be longer than the system takes.
+      int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        // The batches ahead hold the process's share of descriptors: take one back.
+        if (!pool.Finish()) return;
+        fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+      }
+      if (fd < 0) continue;  // as a file that cannot be opened
+      batch = std::make_shared<FileBatch>(FolderFd(fd));
+      batchBase.assign(base);
     }
-    if (fd < 0) continue;
-    std::shared_ptr<const int> file(new int(fd), [](const int* p) {
-      ::close(*p);
-      delete p;
-    });
-    if (!pool.Submit([file](FileAddresses& found) {
-          ScanOpenFileForEmails(*file, found, &FolderStopRequest);
-        })) {
-      return;
-    }
+    batch->names.push_back(*name);
+    batch->bytes += size;
+    if ((batch->bytes >= kBatchBytes || batch->names.size() >= kBatchFiles) && !submit()) return;
   }
+  if (!submit()) return;
   pool.Finish();
 }
 

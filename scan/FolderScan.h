@@ -120,12 +120,13 @@ class FolderScanSink : public AddressSink {
 
 // Walks options.folder and hands every file that passes the mask and the skip rules to
 // ScanFileForEmails with the sink and FolderStopRequest. With more than one thread, the walk
-// stays on the calling thread (it defines the order) and opens each file; workers extract the
-// files, each into a list of its own, and the calling thread hands those lists to the sink in
-// walk order, making the sink's own duplicate test as a single thread would. Once a stop
+// stays on the calling thread (it defines the order) and hands out the files in batches of one
+// folder's consecutive files; workers read each batch into a list of its own, and the calling
+// thread hands those lists to the sink in walk order, making with the sink the very calls one
+// thread would make. Once a stop
 // request is seen, nothing more reaches the sink: what did is what a single thread would have
 // given up to some point of its walk, though with several threads that point may lie a few
-// files behind the file the walk had reached. Files read ahead of the oldest one still being
+// files behind the file the walk had reached. Batches read ahead of the oldest one still being
 // read are bounded in number and in bytes of addresses waiting. Each folder's own files come first,
 // in name order (ASCII letters without case, then bytes), then its sub-folders one by one,
 // each walked completely before the next. FolderStopRequest, StopFlag and ClosingFlag are read

@@ -168,14 +168,10 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
   ScanOpenFileForEmails(file.fd, sink, stopRequest);
 }
 
-int OpenFileForScanAt(int folderFd, const std::string& name) {
-  return KeepRegularFile(
-      ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-}
-
 void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
                          const std::atomic<bool>* stopRequest) {
-  Fd file{OpenFileForScanAt(folderFd, name)};
+  Fd file{KeepRegularFile(
+      ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))};
   if (file.fd < 0) return;
   ScanOpenFileForEmails(file.fd, sink, stopRequest);
 }

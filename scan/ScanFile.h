@@ -22,10 +22,6 @@ void ScanFileForEmails(const std::string& path, AddressSink& sink,
 void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
                          const std::atomic<bool>* stopRequest = nullptr);
 
-// Opens the file named `name` in the open folder for ScanOpenFileForEmails: a regular file only
-// (a link is followed), without waiting. -1 when there is none to read.
-int OpenFileForScanAt(int folderFd, const std::string& name);
-
 // The same for a regular file already open for reading, from its start; the caller keeps and
 // closes the descriptor. Returns 0, or the error of the read that failed: what the file gave
 // before that read has reached the sink.
