@@ -6,7 +6,7 @@
 #
 #   bench/pool-bench.sh
 #
-# Environment: BENCH_RUNS (timed runs per command, default 5), BENCH_DOC_DIR (where the text
+# Environment: BENCH_RUNS (timed runs per command, default 10), BENCH_DOC_DIR (where the text
 # comes from, default /usr/share/doc), POOL_BENCH_BUILD (build folder, default
 # build-folder-bench, shared with bench/folder-bench.sh).
 # Results: bench/out/pool/results.md, and hyperfine's exports beside it.
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${POOL_BENCH_BUILD:-build-folder-bench}
 out=bench/out/pool
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-10}
 doc_dir=${BENCH_DOC_DIR:-/usr/share/doc}
 say() { printf '== %s\n' "$*" >&2; }
 
@@ -118,16 +118,22 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- default threads against one, side by side ---------------------------------------------------
 
-say "plain text: hyperfine, $runs runs each, alternating"
+say "plain text: hyperfine, $runs runs each"
 hyperfine --warmup 1 --runs "$runs" --style basic \
   --export-csv "$out/hyperfine-plain.csv" --export-json "$out/hyperfine-plain.json" \
-  -n "-j 1" "$cli -j 1 folder '$plain' > '$out/plain.j1.txt'" \
-  -n "default" "$cli folder '$plain' > '$out/plain.default.txt'" >&2
+  -n one-thread "$cli -j 1 folder '$plain' > '$out/plain.j1.txt'" \
+  -n per-core "$cli folder '$plain' > '$out/plain.default.txt'" \
+  -n tiny-one-thread "$cli -j 1 folder '$out/tiny' > '$out/tiny.j1.txt'" \
+  -n tiny-per-core "$cli folder '$out/tiny' > '$out/tiny.default.txt'" >&2
 if cmp -s "$out/plain.j1.txt" "$out/plain.default.txt"; then same=identical; else same=DIFFERENT; fi
-one=$(csv_field "$out/hyperfine-plain.csv" "-j 1" mean)
-many=$(csv_field "$out/hyperfine-plain.csv" default mean)
-one_sd=$(csv_field "$out/hyperfine-plain.csv" "-j 1" stddev)
-many_sd=$(csv_field "$out/hyperfine-plain.csv" default stddev)
+if cmp -s "$out/tiny.j1.txt" "$out/tiny.default.txt"; then tiny_same=identical; else
+  tiny_same=DIFFERENT; fi
+tiny_one=$(csv_field "$out/hyperfine-plain.csv" tiny-one-thread mean)
+tiny_many=$(csv_field "$out/hyperfine-plain.csv" tiny-per-core mean)
+one=$(csv_field "$out/hyperfine-plain.csv" one-thread mean)
+many=$(csv_field "$out/hyperfine-plain.csv" per-core mean)
+one_sd=$(csv_field "$out/hyperfine-plain.csv" one-thread stddev)
+many_sd=$(csv_field "$out/hyperfine-plain.csv" per-core stddev)
 rss_one=$(peak_rss_mb "$cli" -j 1 folder "$plain")
 rss_many=$(peak_rss_mb "$cli" folder "$plain")
 
@@ -141,7 +147,12 @@ hyperfine --warmup 1 --runs "$runs" --style basic --export-csv "$out/hyperfine-c
   -n tiny2-on-one-core "taskset -c 0 $cli -j 2 folder '$out/tiny' > /dev/null" \
   -n plain1-on-one-core "taskset -c 0 $cli -j 1 folder '$plain' > /dev/null" >&2
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-c() { csv_field "$out/hyperfine-costs.csv" "$1" mean; }
+# Processor time (user + system), not elapsed time: on a shared machine the elapsed time of a
+# one-thread run is mostly waiting for a core, which says nothing of what the work costs.
+c() {
+  awk -v u="$(csv_field "$out/hyperfine-costs.csv" "$1" user)" \
+    -v s="$(csv_field "$out/hyperfine-costs.csv" "$1" system)" 'BEGIN { print u + s }'
+}
 start=$(c start)
 walk=$(c walk)
 tiny1=$(c tiny1)
@@ -173,7 +184,13 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
     printf "Speed-up: %.2fx; output of the two: %s. Target: not slower than one thread: %s.\n",
       a / b, s, (b <= a * 1.02 ? "met" : "MISSED") }'
   echo
-  echo "## Per-file costs (one thread unless said)"
+  echo "## 20,000 one-line files in 100 folders"
+  echo
+  awk -v a="$tiny_one" -v b="$tiny_many" -v s="$tiny_same" -v n="$cores" 'BEGIN {
+    printf "-j 1: %.3f s; default (%d threads): %.3f s; speed-up %.2fx; output: %s.\n",
+      a, n, b, a / b, s }'
+  echo
+  echo "## Per-file costs: processor time (user + system), one thread unless said"
   echo
   awk -v start="$start" -v walk="$walk" -v tiny1="$tiny1" -v tiny2="$tiny2" -v plain1="$plain1" \
     -v bytes="$bytes" 'BEGIN {
@@ -183,16 +200,16 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
     printf "| start-up and output (empty folder) | %.1f ms |\n", start * 1e3
     printf "| walk, per file (listed and looked at, not opened) | %.2f µs |\n", w * 1e6
     printf "| open, read, extract a one-line file, beyond the walk | %.2f µs |\n", f * 1e6
-    printf "| hand-over through the pool, per file (-j 2 on one core minus -j 1) | %.2f µs |\n", h * 1e6
+    printf "| hand-over through the pool, per file, batches included (-j 2 on one core minus -j 1) | %.2f µs |\n", h * 1e6
     printf "| extraction of plain text, per MB | %.2f ms |\n", x * 1e9
   }'
   echo
   echo "## Model for more cores"
   echo
-  echo "The walk, the opening of each file and the hand-over run on the walking thread, one file"
-  echo "after the other; the reading and extraction spread over the threads; no thread can finish"
-  echo "before the biggest file is read. T(N) = start + max(files × (walk + hand-over),"
-  echo "bytes × extraction / N + files × open / N, biggest file × extraction)."
+  echo "The walk and the hand-over run on the walking thread, one file after the other; opening,"
+  echo "reading and extraction spread over the threads; nothing ends before the biggest file is"
+  echo "read. T(N) = start + max(files × (walk + hand-over), (bytes × extraction + files × open)"
+  echo "/ N, biggest file × extraction)."
   echo
   echo "| cores | plain tree (200 files, 100 MB): s | speed-up | tree of 20,000 one-line files: s | speed-up |"
   echo "|---:|---:|---:|---:|---:|"
@@ -208,6 +225,7 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
       p1 = start + 200 * (w + f) + bytes * x
       t = start + max3(20000 * (w + h), 20000 * f / n, 0)
       t1 = start + 20000 * (w + f)
+      if (n == 1) { p = p1; t = t1 }  # one thread does it all, in turn
       printf "| %d | %.3f | %.1fx | %.3f | %.1fx |\n", n, p, p1 / p, t, t1 / t
     }
   }

@@ -208,7 +208,6 @@ struct InputFile {
   // cannot be read; 0 when it is open.
   int status = 0;
   std::string problem;  // what is wrong, for standard error
-  int error = 0;        // the system's error number, when a call failed
 };
 
 std::string KindOf(mode_t mode) {
@@ -229,10 +228,7 @@ InputFile OpenInputFile(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return {-1, 2, "is a folder"};
   if (!S_ISREG(st.st_mode)) return {-1, 1, "cannot be read: " + KindOf(st.st_mode)};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int error = errno;
-    return {-1, 1, std::string("cannot be read: ") + std::strerror(error), error};
-  }
+  if (fd < 0) return {-1, 1, std::string("cannot be read: ") + std::strerror(errno)};
   // Replaced between the two looks: judge what was opened.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -245,19 +241,52 @@ void Complain(const std::string& path, const std::string& problem) {
   std::cerr << "tessarine-cli: " << path << ": " << problem << "\n";
 }
 
-// One PATH of the file command, read on a worker: its addresses, and what went wrong.
+// What one PATH of the file command gave: its addresses, and what went wrong.
 struct PathScan {
   FileAddresses found;
   InputFile input;
   int readError = 0;  // the read that failed part way, or 0
-  size_t Bytes() const { return found.Bytes(); }
 };
+
+// Several PATHs that one worker opens and reads in turn: a small file costs more to hand over
+// than to read.
+struct PathBatch {
+  std::vector<PathScan> scans;
+  size_t Bytes() const {
+    size_t bytes = 0;
+    for (const auto& scan : scans) bytes += scan.found.Bytes();
+    return bytes;
+  }
+};
+
+// A batch ends at this many bytes (as the files are now) or paths.
+constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+constexpr size_t kBatchPaths = 64;
 
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
 // complaints come out in the order of the paths, as from one thread.
 int ScanFiles(const std::vector<std::string>& paths, unsigned threads, AddressList& found) {
   int status = 0;
+  size_t next = 0;  // the path whose result is handed on next
+  auto handOn = [&](PathScan& scan) {
+    scan.found.HandTo(found, nullptr);
+    if (scan.readError != 0) {
+      scan.input = {-1, 1, std::string("cannot be read: ") + std::strerror(scan.readError)};
+    }
+    if (scan.input.status != 0) {
+      Complain(paths[next], scan.input.problem);
+      status = std::max(status, scan.input.status);
+    }
+    ++next;
+  };
+  auto scanPath = [](const std::string& path, PathScan& scan) {
+    scan.input = OpenInputFile(path);
+    if (scan.input.fd < 0) return;
+    scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found);
+    ::close(scan.input.fd);
+    scan.input.fd = -1;
+  };
   if (threads <= 1) {
     for (const auto& path : paths) {
       InputFile input = OpenInputFile(path);
@@ -276,35 +305,29 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, AddressLi
   OrderedPoolLimits limits;
   limits.threads = threads;
   limits.maxItems = size_t(4) * threads;
-  size_t next = 0;
-  OrderedPool<PathScan> pool(limits, [&](PathScan& scan) {
-    scan.found.HandTo(found, nullptr);
-    if (scan.readError != 0) {
-      scan.input = {-1, 1, std::string("cannot be read: ") + std::strerror(scan.readError)};
-    }
-    if (scan.input.status != 0) {
-      Complain(paths[next], scan.input.problem);
-      status = std::max(status, scan.input.status);
-    }
-    ++next;
+  OrderedPool<PathBatch> pool(limits, [&](PathBatch& batch) {
+    for (auto& scan : batch.scans) handOn(scan);
     return true;
   });
-  for (const auto& path : paths) {
-    // Opened here, in order, so that a path that names no file is judged as with one thread.
-    auto input = std::make_shared<InputFile>(OpenInputFile(path));
-    if (input->error == EMFILE || input->error == ENFILE) {
-      // The files opened ahead fill the process's share: open it again once they are read.
-      pool.Finish();
-      *input = OpenInputFile(path);
-    }
-    pool.Submit([input](PathScan& scan) {
-      scan.input = *input;
-      if (input->fd < 0) return;
-      scan.readError = ScanOpenFileForEmails(input->fd, scan.found);
-      ::close(input->fd);
-      scan.input.fd = -1;
+  std::vector<const std::string*> batch;
+  uint64_t batchBytes = 0;
+  auto submit = [&] {
+    pool.Submit([batch, &scanPath](PathBatch& result) {
+      result.scans.resize(batch.size());
+      for (size_t i = 0; i < batch.size(); ++i) scanPath(*batch[i], result.scans[i]);
     });
+    batch.clear();
+    batchBytes = 0;
+  };
+  for (const auto& path : paths) {
+    struct stat st {};
+    batch.push_back(&path);
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      batchBytes += static_cast<uint64_t>(st.st_size);
+    }
+    if (batchBytes >= kBatchBytes || batch.size() >= kBatchPaths) submit();
   }
+  if (!batch.empty()) submit();
   pool.Finish();
   return status;
 }
