@@ -478,7 +478,12 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   };
   uint64_t size = 0;
   while (walk.Next(folderFd, name, path, size)) {
-    if (auto probe = FolderScanFileProbe.load()) probe(path);
+    if (auto probe = FolderScanFileProbe.load()) {
+      // A test holds the walk here and looks at what reached the sink: everything before this
+      // file has, as with one thread.
+      if (!submit() || !pool.Finish()) return;
+      probe(path);
+    }
     if (WalkStopped()) return;
     const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
     if (batch && base != batchBase && !submit()) return;

@@ -152,7 +152,8 @@ void JoinFolderScanWorkers();
 
 // For tests: when set, called on the walking thread with the path of each file that the walk
 // is about to scan, before its last stop check, so that a test can hold the walk at a known
-// point. Null otherwise.
+// point. With several threads, every file before it has then been read and handed to the sink,
+// as with one. Null otherwise.
 extern std::atomic<void (*)(const std::string& path)> FolderScanFileProbe;
 
 }  // namespace tessarine

@@ -22,14 +22,12 @@
 #include "scan/FolderScan.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/engine/TempDir.h"
-#include "tests/folder/WalkHold.h"
 
 namespace tessarine {
 namespace {
 
 using testing::Lines;
 using testing::TempDir;
-using testing::WalkHold;
 
 // What a scan gave: every occurrence queued for the window, with the queue's repeat marks, and
 // the lines of a sink that makes its own duplicate test, as the command-line program's does.
@@ -294,19 +292,29 @@ TEST_F(FolderPoolTest, ClosingWhileFilesAreReadEndsEveryThread) {
   std::mt19937 random(3);
   for (int i = 0; i < 4; ++i) Put("big" + std::to_string(i) + ".txt", Text(random, 8 << 20, pool));
   Put("small.txt", "small@example.com");
-  for (const char* closeAt : {"big1.txt", "big3.txt", "small.txt"}) {
+  // Closes the window as the n-th address arrives: the big files after the one handed over are
+  // then being read by the workers.
+  class ClosingQueue : public FolderScanSink {
+   public:
+    explicit ClosingQueue(size_t closeAt) : closeAt_(closeAt) {}
+    void Append(std::string_view address) override {
+      FolderScanSink::Append(address);
+      if (++count_ == closeAt_) ClosingFlag = true;
+    }
+
+   private:
+    size_t closeAt_;
+    size_t count_ = 0;
+  };
+  for (size_t closeAt : {1, 300, 499}) {
     SCOPED_TRACE(closeAt);
-    WalkHold hold(closeAt);
-    auto queue = std::make_shared<FolderScanSink>();
+    auto queue = std::make_shared<ClosingQueue>(closeAt);
     ASSERT_TRUE(StartFolderScanWorker(Options(4), queue));
-    hold.WaitUntilReached();
-    // The files before it are with the workers, some of them being read.
-    ClosingFlag = true;
-    hold.Release();
     JoinFolderScanWorkers();
     EXPECT_TRUE(queue->Finished());
     FolderScanSink::Batch batch;
     queue->TakeAll(batch);
+    EXPECT_EQ(batch.size(), closeAt);
     for (size_t i = 0; i < batch.size(); ++i) EXPECT_NE(batch[i], "small@example.com");
     ClosingFlag = false;
   }
