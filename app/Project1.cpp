@@ -1,5 +1,6 @@
 // The program body: the application, its title, the three windows, the message loop.
 #include <QApplication>
+#include <QIcon>
 #include <cstdlib>
 
 #include "engine/Runtime.h"
@@ -12,9 +13,22 @@
 
 namespace {
 
+// The icon of the installed desktop entry, at every size drawn, so that no size is scaled.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/%1x%1/apps/example.orvandel.tessarine.png").arg(size),
+                 QSize(size, size));
+  }
+  return icon;
+}
+
 int Run(int argc, char** argv) {
   QApplication application(argc, argv);
   tessarine::SetApplicationTitle();
+  // Lets the desktop match the window to the installed entry, its name and icon.
+  QApplication::setDesktopFileName(QStringLiteral("example.orvandel.tessarine"));
+  QApplication::setWindowIcon(ProgramIcon());
   tessarine::InstallUiPump();
   tessarine::TForm1 form1(QApplication::arguments());
   tessarine::TFrmAbout frmAbout;

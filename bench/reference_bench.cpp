@@ -162,7 +162,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dataDir = tessarine::GetAppDir();
+  std::string dataDir = tessarine::GetDataDir();
   size_t limit = 2'000'000;
   std::string corpus, sliceOut, addressesOut;
   for (int i = 1; i < argc; ++i) {

@@ -47,7 +47,8 @@ constexpr const char* kUsage =
     "ignored, in the order found.\n"
     "\n"
     "Options:\n"
-    "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: the program's directory)\n"
+    "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: beside the program, or\n"
+    "                   ../share/tessarine from its directory when installed)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
@@ -413,7 +414,7 @@ int main(int argc, char** argv) {
     return UsageError("-j applies to the file and folder commands only");
   }
 
-  std::string dataDir = options.dataDir.empty() ? GetAppDir() : options.dataDir;
+  std::string dataDir = options.dataDir.empty() ? GetDataDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
   try {
     LoadTldLists(dataDir);

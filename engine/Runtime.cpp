@@ -1,5 +1,6 @@
 #include "engine/Runtime.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,24 @@ std::string GetAppDir() {
   }
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string GetDataDir() {
+  return DataDirFor(GetAppDir());
+}
+
+std::string DataDirFor(const std::string& appDir) {
+  struct stat info {};
+  if (::stat((appDir + "GTLD.db").c_str(), &info) == 0) return appDir;
+  // The program sits in <prefix>/bin and its data in <prefix>/share/tessarine; the parent is
+  // found by name, not through "..", so that the path stays readable in messages.
+  std::string prefix = appDir;
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  const size_t slash = prefix.rfind('/');
+  if (slash == std::string::npos) return appDir;
+  const std::string installed = prefix.substr(0, slash + 1) + "share/tessarine/";
+  if (::stat(installed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return installed;
+  return appDir;
 }
 
 }  // namespace tessarine

@@ -1,5 +1,5 @@
 // Process-wide state that every scan reads: the stop flags, the hook that lets the window run
-// its pending events in the middle of long work, and the program's own directory.
+// its pending events in the middle of long work, the program's own directory and its data folder.
 // StopFlag and ClosingFlag are written by the UI thread and read anywhere (atomic). The pump
 // hook is installed once by the UI thread; PumpUiEvents does nothing on any other thread.
 #pragma once
@@ -36,5 +36,14 @@ inline bool StopRequested(const std::atomic<bool>* ownRequest) {
 
 // The directory of the running program file with a trailing "/", read afresh at each call.
 std::string GetAppDir();
+
+// Where the read-only data files (GTLD.db, CTLD.db, Changelog.txt, Eula.txt) are, with a
+// trailing "/": DataDirFor(GetAppDir()).
+std::string GetDataDir();
+
+// The data folder of a program in appDir (ending in "/"): appDir itself when GTLD.db is there, as
+// in the build folder or a copied program; else appDir/../share/tessarine/ when that is a folder,
+// as in an installed tree; else appDir.
+std::string DataDirFor(const std::string& appDir);
 
 }  // namespace tessarine

@@ -259,7 +259,7 @@ bool IsValidCandidate(std::string_view a) {
 }
 
 void LoadTldLists() {
-  LoadTldLists(GetAppDir());
+  LoadTldLists(GetDataDir());
 }
 
 void LoadTldLists(const std::string& dir) {

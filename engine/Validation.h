@@ -23,7 +23,7 @@ class TldReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Fills both lists from GTLD.db and CTLD.db in GetAppDir() (or in dir, which ends with "/").
+// Fills both lists from GTLD.db and CTLD.db in GetDataDir() (or in dir, which ends with "/").
 // A missing file gives an empty list; an existing file that cannot be read throws TldReadError
 // and leaves the second file unread.
 void LoadTldLists();

@@ -19,6 +19,9 @@ packages=(
   publicsuffix
   # benchmarks
   libbenchmark-dev hyperfine ripgrep time gzip bzip2 xz-utils
+  # install, package and their validators; the README's partitioned scan; the icon renderer
+  dpkg-dev binutils desktop-file-utils appstream man-db groff-base bash-completion parallel
+  librsvg2-bin
 )
 
 missing=()

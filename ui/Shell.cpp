@@ -82,7 +82,7 @@ void OpenWebPage(const QString& url) {
 }
 
 void OpenDocument(const QString& dir, const QString& name) {
-  const QString path = (dir.isEmpty() ? QString::fromStdString(GetAppDir()) : dir) + name;
+  const QString path = (dir.isEmpty() ? QString::fromStdString(GetDataDir()) : dir) + name;
   if (!QFileInfo(path).isFile()) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

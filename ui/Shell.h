@@ -28,7 +28,7 @@ void CreateSendToShortcut(int folderId);
 // Opens a web page in the user's browser. A failure is ignored.
 void OpenWebPage(const QString& url);
 
-// Opens the document dir + name (dir ending in "/"; empty: the program's own directory) with the
+// Opens the document dir + name (dir ending in "/"; empty: the program's data folder) with the
 // user's application for it, if the file exists. A missing file or a failure to open is ignored.
 void OpenDocument(const QString& dir, const QString& name);
 

@@ -494,7 +494,7 @@ void TForm1::FormCreate() {
     });
     step([&] {
       try {
-        LoadTldLists(dataDir_.isEmpty() ? GetAppDir() : dataDir_.toStdString());
+        LoadTldLists(dataDir_.isEmpty() ? GetDataDir() : dataDir_.toStdString());
       } catch (const TldReadError& error) {
         throw std::runtime_error(error.what());
       }

@@ -34,7 +34,7 @@ class TForm1 : public QMainWindow {
  public:
   // Builds the window and runs FormCreate; arguments are the program's command line, the
   // program's own name first. The data files are read from dataDir (ending in "/"), by default
-  // the program's own directory.
+  // the program's data folder (GetDataDir).
   explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr,
                   const QString& dataDir = QString());
   ~TForm1() override;

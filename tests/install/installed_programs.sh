@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The installed tree holds exactly the expected files, and tessarine-cli run from it finds its
+# data files in <prefix>/share/tessarine: wherever the tree is moved, through a link, and not
+# when the program is copied away from it.
+set -euo pipefail
+trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The files, and nothing else: a file that is not listed is as much a fault as one missing.
+(cd "$PREFIX" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort) >"$work/files"
+diff -u "$here/expected-files.txt" "$work/files" || fail "installed files differ from the list"
+for program in bin/tessarine bin/tessarine-cli; do
+  [ -x "$PREFIX/$program" ] || fail "$program is not executable"
+done
+
+version=$("$PREFIX/bin/tessarine-cli" --version)
+[ "$version" = "tessarine-cli $VERSION" ] || fail "--version said: $version"
+
+# Letter case ignored, first spelling kept; an ending in no list is no address. Without the
+# lists nothing at all would be found, with a warning.
+input='Write to Ann@Example.COM, ann@example.com, bob@mail.example.org or x@host.zzzz'
+expected=$'Ann@Example.COM\nbob@mail.example.org'
+scan() { # PROGRAM: runs it on the input, output and errors kept apart
+  "$1" text <<<"$input" >"$work/out" 2>"$work/err"
+}
+
+cp -a "$PREFIX" "$work/moved"
+ln -s "$work/moved/bin/tessarine-cli" "$work/link-to-cli"
+for program in "$PREFIX/bin/tessarine-cli" "$work/moved/bin/tessarine-cli" "$work/link-to-cli"; do
+  if ! scan "$program"; then
+    fail "$program ended with an error: $(cat "$work/err")"
+    continue
+  fi
+  [ "$(cat "$work/out")" = "$expected" ] || fail "$program found: $(cat "$work/out")"
+  [ ! -s "$work/err" ] || fail "$program complained: $(cat "$work/err")"
+done
+
+# The file command on a real file, and -o into a file.
+printf 'from: Carol@Example.net\r\nto: carol@example.NET\r\n' >"$work/mail.txt"
+"$PREFIX/bin/tessarine-cli" -o "$work/found.txt" file "$work/mail.txt"
+[ "$(cat "$work/found.txt")" = "Carol@Example.net" ] || fail "file command found: $(cat "$work/found.txt")"
+
+# A copy of the program alone has no data folder: the lookup is relative to the program, not a
+# path fixed at build time. Beside it, the data files are found again.
+mkdir "$work/alone" "$work/beside"
+cp "$PREFIX/bin/tessarine-cli" "$work/alone/"
+scan "$work/alone/tessarine-cli"
+[ ! -s "$work/out" ] || fail "a lone copy found: $(cat "$work/out")"
+grep -q 'no GTLD.db or CTLD.db' "$work/err" || fail "a lone copy gave no warning: $(cat "$work/err")"
+cp "$PREFIX/bin/tessarine-cli" "$PREFIX"/share/tessarine/*.db "$work/beside/"
+scan "$work/beside/tessarine-cli"
+[ "$(cat "$work/out")" = "$expected" ] || fail "a copy with its data beside found: $(cat "$work/out")"
+
+[ "$failures" -eq 0 ]
