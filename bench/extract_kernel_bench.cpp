@@ -6,6 +6,7 @@
 //   MemchrAt                the floor: finding every "@" in the text
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,7 +20,7 @@ constexpr size_t kTextSize = 16u << 20;
 
 const std::string& Text() {
   static const std::string text = [] {
-    tessarine::LoadTldLists();
+    if (!tessarine::LoadTldLists().ok()) std::abort();
     return tessarine::bench::SyntheticCorpus(tessarine::bench::kDefaultCorpusSeed, kTextSize);
   }();
   return text;

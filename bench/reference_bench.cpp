@@ -146,10 +146,11 @@ Result Extract(std::string_view text, const std::vector<std::string>& generic,
 
 std::vector<std::string> ReadList(const std::string& path) {
   tessarine::TextFileLines file = tessarine::ReadTextFileLines(path);
-  if (!file.ok) {
-    std::fprintf(stderr, "reference-bench: warning: %s: %s\n", path.c_str(), file.error.c_str());
+  if (!file.ok()) {
+    std::fprintf(stderr, "reference-bench: warning: %s: %s\n", path.c_str(), file.error().c_str());
+    return {};
   }
-  return std::move(file.lines);
+  return std::move(file).value();
 }
 
 int Usage() {

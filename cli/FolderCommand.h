@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/Extract.h"
-#include "scan/FolderScan.h"
+#include "scan/FolderWalk.h"
 
 namespace tessarine {
 

@@ -8,18 +8,23 @@
 
 namespace tessarine {
 
-int RunUrlsCommand(const std::string& listFile, AddressSink& sink) {
+int RunUrlsCommand(const std::string& listFile, AddressSink& sink, bool readDocuments) {
   if (!FileExists(listFile)) {
     std::cerr << "tessarine-cli: " << listFile << ": no such file\n";
     return 2;
   }
   const TextFileLines list = ReadTextFileLines(listFile);
-  if (!list.ok) {
-    std::cerr << "tessarine-cli: " << list.error << "\n";
+  if (!list.ok()) {
+    std::cerr << "tessarine-cli: " << list.error() << "\n";
     return 1;
   }
   // No window to keep running here, so each page is fetched on this thread.
-  ScanUrlListLines(list.lines, sink, [](const std::string& url) { return DownloadPage(url); });
+  ScanUrlListLines(
+      list.value(), sink,
+      [readDocuments](const std::string& url) {
+        return readDocuments ? DownloadPageBody(url) : DownloadPage(url);
+      },
+      readDocuments);
   return 0;
 }
 

@@ -13,7 +13,9 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/FolderCommand.h"
@@ -24,8 +26,9 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
-#include "scan/FolderScan.h"
+#include "scan/FolderWalk.h"
 #include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
 
@@ -52,7 +55,7 @@ constexpr const char* kUsage =
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
-    "                   core); the output is the same whatever N\n"
+    "                   core; one with --read-documents); the output is the same whatever N\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -60,6 +63,9 @@ constexpr const char* kUsage =
     "  --no-size-limit  folder: scan files of any size\n"
     "  --include-hidden folder: also scan files whose name starts with \".\"\n"
     "  --include-system folder: do not skip FIFOs, sockets and devices (never read anyway)\n"
+    "  --read-documents file, folder, urls: look inside documents, mail and archives; each\n"
+    "                   file, member and page is recognised by its content and read as what\n"
+    "                   it is (mail, mbox, HTML, ZIP, TAR, gzip, bzip2, xz, zstd, 7z...)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -76,6 +82,7 @@ struct Options {
   std::string command;
   std::vector<std::string> arguments;
   FolderCommandOptions folder;
+  bool readDocuments = false;
   unsigned threads = 0;  // 0: one per core
   bool threadsGiven = false;
 };
@@ -267,8 +274,28 @@ constexpr size_t kBatchPaths = 64;
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
 // complaints come out in the order of the paths, as from one thread.
-int ScanFiles(const std::vector<std::string>& paths, unsigned threads, AddressList& found) {
+int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
+              AddressList& found) {
   int status = 0;
+  // The document readers' libraries are not known to be safe on several threads at once.
+  if (readDocuments || threads <= 1) {
+    for (const auto& path : paths) {
+      InputFile input = OpenInputFile(path);
+      if (input.fd >= 0) {
+        // Read as documents, as on the Scan File page: no size limit of its own.
+        const int error = readDocuments
+                              ? ScanOpenDocumentForEmails(input.fd, path, found, nullptr, 0)
+                              : ScanOpenFileForEmails(input.fd, found);
+        ::close(input.fd);
+        if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
+      }
+      if (input.status != 0) {
+        Complain(path, input.problem);
+        status = std::max(status, input.status);
+      }
+    }
+    return status;
+  }
   size_t next = 0;  // the path whose result is handed on next
   auto handOn = [&](PathScan& scan) {
     scan.found.HandTo(found, nullptr);
@@ -288,21 +315,6 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, AddressLi
     ::close(scan.input.fd);
     scan.input.fd = -1;
   };
-  if (threads <= 1) {
-    for (const auto& path : paths) {
-      InputFile input = OpenInputFile(path);
-      if (input.fd >= 0) {
-        const int error = ScanOpenFileForEmails(input.fd, found);
-        ::close(input.fd);
-        if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
-      }
-      if (input.status != 0) {
-        Complain(path, input.problem);
-        status = std::max(status, input.status);
-      }
-    }
-    return status;
-  }
   OrderedPoolLimits limits;
   limits.threads = threads;
   limits.maxItems = size_t(4) * threads;
@@ -344,18 +356,17 @@ bool LoadExcludeFile(const std::string& path) {
   }
   ::close(input.fd);
   const TextFileLines list = ReadTextFileLines(path);
-  if (!list.ok) {
-    std::cerr << "tessarine-cli: " << list.error << "\n";
+  if (!list.ok()) {
+    std::cerr << "tessarine-cli: " << list.error() << "\n";
     return false;
   }
-  LoadExcludeListFromLines(list.lines);
+  LoadExcludeListFromLines(list.value());
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
+// Reads the command line into options. Gives the exit status when the program ends here (help,
+// version, a usage error), nothing when a command is to run.
+std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& target) {
@@ -375,6 +386,8 @@ int main(int argc, char** argv) {
       if (!value(options.excludeFile)) return UsageError("--exclude needs a file");
     } else if (arg == "-o") {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
+    } else if (arg == "--read-documents") {
+      options.readDocuments = true;
     } else if (arg == "-j") {
       std::string n;
       if (!value(n) || !ParseThreads(n, options.threads)) {
@@ -395,34 +408,96 @@ int main(int argc, char** argv) {
       options.arguments.push_back(arg);
     }
   }
-  if (options.command.empty()) return UsageError("no command given");
-  if (options.command == "file") {
-    if (options.arguments.empty()) return UsageError("file needs at least one PATH");
-  } else if (options.command == "text") {
-    if (!options.arguments.empty()) return UsageError("text takes no PATH");
-  } else if (options.command == "urls") {
-    if (options.arguments.size() != 1) return UsageError("urls needs one LISTFILE");
-  } else if (options.command == "folder") {
-    if (options.arguments.size() != 1) return UsageError("folder needs one DIR");
-  } else {
-    return UsageError("unknown command " + options.command);
-  }
-  if (options.folder.given && options.command != "folder") {
-    return UsageError("the folder options apply to the folder command only");
-  }
-  if (options.threadsGiven && options.command != "file" && options.command != "folder") {
-    return UsageError("-j applies to the file and folder commands only");
-  }
+  options.folder.scan.readDocuments = options.readDocuments;
+  options.folder.scan.threads = options.threads;
+  return std::nullopt;
+}
 
+int RunFileCommand(const Options& options, AddressList& found) {
+  return ScanFiles(options.arguments, options.threads == 0 ? DefaultScanThreads() : options.threads,
+                   options.readDocuments, found);
+}
+
+int RunTextCommand(const Options&, AddressList& found) {
+  std::string input(std::istreambuf_iterator<char>(std::cin), {});
+  const std::string text = DecodeUtf8Lossy(input);
+  input.clear();
+  input.shrink_to_fit();
+  if (!Trim(text).empty()) {
+    std::string unused;
+    ExtractEmails(text, &found, unused);
+  }
+  return 0;
+}
+
+int RunUrls(const Options& options, AddressList& found) {
+  return RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
+}
+
+int RunFolder(const Options& options, AddressList& found) {
+  return RunFolderCommand(options.arguments.front(), options.folder, found);
+}
+
+// One entry per command: its name, what its arguments must be, and what it does.
+struct Command {
+  const char* name;
+  // The usage error's text when the arguments do not fit the command; null when they do.
+  const char* (*checkArguments)(const std::vector<std::string>& arguments);
+  // Scans into `found`; gives the exit status so far.
+  int (*run)(const Options& options, AddressList& found);
+};
+
+const Command kCommands[] = {
+    {"file",
+     [](const std::vector<std::string>& a) {
+       return a.empty() ? "file needs at least one PATH" : nullptr;
+     },
+     RunFileCommand},
+    {"text",
+     [](const std::vector<std::string>& a) { return a.empty() ? nullptr : "text takes no PATH"; },
+     RunTextCommand},
+    {"urls",
+     [](const std::vector<std::string>& a) {
+       return a.size() == 1 ? nullptr : "urls needs one LISTFILE";
+     },
+     RunUrls},
+    {"folder",
+     [](const std::vector<std::string>& a) {
+       return a.size() == 1 ? nullptr : "folder needs one DIR";
+     },
+     RunFolder},
+};
+
+// The command that options name, or the exit status of a usage error.
+std::variant<const Command*, int> FindCommand(const Options& options) {
+  if (options.command.empty()) return UsageError("no command given");
+  for (const Command& command : kCommands) {
+    if (options.command != command.name) continue;
+    if (const char* error = command.checkArguments(options.arguments)) return UsageError(error);
+    if (options.folder.given && options.command != "folder") {
+      return UsageError("the folder options apply to the folder command only");
+    }
+    if (options.threadsGiven && options.command != "file" && options.command != "folder") {
+      return UsageError("-j applies to the file and folder commands only");
+    }
+    if (options.readDocuments && options.command == "text") {
+      return UsageError("--read-documents applies to file, folder and urls");
+    }
+    return &command;
+  }
+  return UsageError("unknown command " + options.command);
+}
+
+// Loads the domain lists and the exclusion list that the options name; gives a non-zero exit
+// status when the program must end here.
+int LoadLists(const Options& options) {
   std::string dataDir = options.dataDir.empty() ? GetDataDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
-  try {
-    LoadTldLists(dataDir);
-  } catch (const TldReadError& error) {
-    std::cerr << "tessarine-cli: " << error.what() << "\n";
+  if (const Status loaded = LoadTldLists(dataDir); !loaded.ok()) {
+    std::cerr << "tessarine-cli: " << loaded.error() << "\n";
     return 1;
   }
-  if (GenericTldList.empty() && CountryTldList.empty()) {
+  if (CurrentTldLists()->empty()) {
     std::cerr << "tessarine-cli: warning: no GTLD.db or CTLD.db in " << dataDir
               << "; no address can be valid\n";
   }
@@ -430,44 +505,39 @@ int main(int argc, char** argv) {
     if (!LoadExcludeFile(options.excludeFile)) return 2;
     ExcludeEnabled = true;
   }
+  return 0;
+}
 
-  AddressList found;
-  int status = 0;
-  if (options.command == "file") {
-    status = ScanFiles(options.arguments,
-                       options.threads == 0 ? DefaultScanThreads() : options.threads, found);
-  } else if (options.command == "urls") {
-    status = RunUrlsCommand(options.arguments.front(), found);
-  } else if (options.command == "folder") {
-    options.folder.scan.threads = options.threads;
-    status = RunFolderCommand(options.arguments.front(), options.folder, found);
-  } else {
-    std::string input(std::istreambuf_iterator<char>(std::cin), {});
-    const std::string text = DecodeUtf8Lossy(input);
-    input.clear();
-    input.shrink_to_fit();
-    if (!Trim(text).empty()) {
-      std::string unused;
-      ExtractEmails(text, &found, unused);
-    }
-  }
-
+// Writes the result to standard output or to the -o file; a non-zero exit status on failure.
+int WriteResult(const Options& options, const AddressList& found) {
   const OutputWriter write = [&](int fd, std::string& error) {
     return WriteAddresses(fd, found, error);
   };
+  std::string error;
   if (options.outputFile.empty()) {
-    std::string error;
     if (!write(STDOUT_FILENO, error)) {
       std::cerr << "tessarine-cli: cannot write the output: " << error << "\n";
       return 1;
     }
-  } else {
-    std::string error;
-    if (!WriteFileAtomically(options.outputFile, write, error)) {
-      std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
-      return 1;
-    }
+  } else if (!WriteFileAtomically(options.outputFile, write, error)) {
+    std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
+    return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+// Parse, dispatch, write.
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> exit = ParseArguments(argc, argv, options)) return *exit;
+  const auto command = FindCommand(options);
+  if (const int* usageError = std::get_if<int>(&command)) return *usageError;
+  if (const int status = LoadLists(options)) return status;
+  AddressList found;
+  const int status = std::get<const Command*>(command)->run(options, found);
+  if (const int failed = WriteResult(options, found)) return failed;
   // Everything is written: freeing hundreds of thousands of found addresses one by one would
   // only delay the exit.
   std::_Exit(status);

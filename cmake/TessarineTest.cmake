@@ -1,13 +1,38 @@
-# tessarine_add_test(NAME SOURCES src... LIBS lib...): one GoogleTest executable per layer,
-# each test case registered with CTest.
+# tessarine_add_test(name SOURCES src... [LIBS lib...] [WINDOW] [RUNS_CLI] [RUNS_APP]): the one
+# way a test executable is added. Every suite links the shared test support (tests/support).
+# A GoogleTest suite has each of its cases registered with CTest. A WINDOW suite is a Qt Test
+# program on the real windows, offscreen, with a runtime folder of its own, registered whole.
+# RUNS_CLI / RUNS_APP hand the suite the path of the built tessarine-cli / tessarine as
+# TESSARINE_CLI / TESSARINE_APP and build that program first.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/runtime)
+
 function(tessarine_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW;RUNS_CLI;RUNS_APP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TESSARINE_TEST_MODE=1")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessarine_test_support)
+  if(ARG_RUNS_CLI)
+    target_compile_definitions(${name} PRIVATE TESSARINE_CLI="$<TARGET_FILE:tessarine-cli>")
+    add_dependencies(${name} tessarine-cli)
+  endif()
+  if(ARG_RUNS_APP)
+    target_compile_definitions(${name} PRIVATE TESSARINE_APP="$<TARGET_FILE:tessarine>")
+    add_dependencies(${name} tessarine)
+  endif()
+  if(ARG_WINDOW)
+    # The window fixture declares Qt objects of its own, which AUTOMOC finds among the sources.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/WindowTest.h)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE tessarine_ui Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/tests/runtime"
+      TIMEOUT 300)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()

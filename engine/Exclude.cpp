@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "engine/Collation.h"
@@ -11,22 +10,6 @@
 #include "engine/TextFile.h"
 
 namespace tessarine {
-
-std::atomic<bool> ExcludeEnabled{false};
-
-namespace {
-
-std::mutex& ListMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<const ExcludeSnapshot>& CurrentList() {  // guarded by ListMutex()
-  static std::shared_ptr<const ExcludeSnapshot> list = ExcludeSnapshot::Build({});
-  return list;
-}
-
-}  // namespace
 
 std::shared_ptr<const ExcludeSnapshot> ExcludeSnapshot::Build(
     const std::vector<std::string>& lines) {
@@ -59,21 +42,6 @@ bool ExcludeSnapshot::Matches(std::string_view address) const {
   return false;
 }
 
-std::shared_ptr<const ExcludeSnapshot> ExcludeList() {
-  std::lock_guard<std::mutex> lock(ListMutex());
-  return CurrentList();
-}
-
-void ReplaceExcludeList(std::shared_ptr<const ExcludeSnapshot> list) {
-  if (!list) list = ExcludeSnapshot::Build({});
-  std::shared_ptr<const ExcludeSnapshot> old;
-  {
-    std::lock_guard<std::mutex> lock(ListMutex());
-    old = std::exchange(CurrentList(), std::move(list));
-  }
-  // The old list, when this was its last holder, is freed here, outside the lock.
-}
-
 bool IsExcluded(std::string_view address) {
   if (!ExcludeEnabled.load(std::memory_order_relaxed)) return false;
   const auto list = ExcludeList();
@@ -96,7 +64,7 @@ std::shared_ptr<const ExcludeSnapshot> ExcludeListFromBoxText(std::string_view b
 
 std::string LoadExcludeListFromFile(const std::string& path) {
   const TextFileLines file = ReadTextFileLines(path);
-  return LoadExcludeListFromLines(file.ok ? file.lines : std::vector<std::string>{});
+  return LoadExcludeListFromLines(file.ok() ? file.value() : std::vector<std::string>{});
 }
 
 std::string LoadExcludeListFromLines(const std::vector<std::string>& lines) {

@@ -1,10 +1,9 @@
-// The exclusion filter. ExcludeList is replaced whole, under the one lock that guards its
-// reference, by the UI thread; IsExcluded (UI thread or the folder worker) takes a snapshot
-// under that lock and tests it to the end of the call. Each snapshot is built once, with every
-// entry's mask parsed and regular expression compiled, and never changes afterwards.
+// The exclusion filter. The current list (engine/Runtime.h) is replaced whole by the UI thread;
+// IsExcluded (UI thread or the folder worker) takes the current snapshot and tests it to the end
+// of the call. Each snapshot is built once, with every entry's mask parsed and regular
+// expression compiled, and never changes afterwards.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/Regex.h"
+#include "engine/Runtime.h"
 #include "engine/Wildcard.h"
 
 namespace tessarine {
@@ -42,16 +42,8 @@ class ExcludeSnapshot {
   std::vector<Compiled> compiled_;
 };
 
-// Mirrors the filter's check box; off until the stored setting or a click turns it on.
-extern std::atomic<bool> ExcludeEnabled;
-
-// The current list, as a snapshot that stays valid while its holder keeps it.
-std::shared_ptr<const ExcludeSnapshot> ExcludeList();
-
-// Makes a new list current; a test already running finishes on the list it started with.
-void ReplaceExcludeList(std::shared_ptr<const ExcludeSnapshot> list);
-
-// True when the filter is on and some entry of the current list matches the address.
+// True when the filter (ExcludeEnabled) is on and some entry of the current list (ExcludeList,
+// both in engine/Runtime.h) matches the address.
 bool IsExcluded(std::string_view address);
 
 // The filter box's text as stored and shown after a load: the entries in list order, joined by

@@ -171,7 +171,7 @@ class Group {
 // come next, so that it loads what it compares them with while the earlier ones are handed over.
 // Everything a UI event can change is still looked at in each candidate's turn, after the pump:
 // the stop requests, the exclusion list and what the sink holds. Returns as Extract does.
-bool ExtractPumping(std::string_view text, AddressSink& sink,
+bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& sink,
                     const std::atomic<bool>* stopRequest) {
   constexpr size_t kAhead = 32;
   struct Found {
@@ -193,7 +193,7 @@ bool ExtractPumping(std::string_view text, AddressSink& sink,
       }
       const std::string_view candidate = text.substr(start, end - start);
       position = end;
-      const bool isValid = IsValidCandidate(candidate);
+      const bool isValid = tlds.IsValidCandidate(candidate);
       ahead[count++] = {candidate, isValid};
       if (isValid) valid[validCount++] = candidate;
     }
@@ -217,10 +217,12 @@ bool ExtractPumping(std::string_view text, AddressSink& sink,
 bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
              const std::atomic<bool>* stopRequest) {
   const bool pumping = PumpsUiEvents();
+  // One snapshot for the whole text, so that no candidate pays for taking it.
+  const std::shared_ptr<const TldLists> tlds = CurrentTldLists();
   std::optional<Group> group;
   if (sink && !pumping) group.emplace(*sink, stopRequest);
   try {
-    if (sink && pumping) return ExtractPumping(text, *sink, stopRequest);
+    if (sink && pumping) return ExtractPumping(text, *tlds, *sink, stopRequest);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t position = 0, start = 0, end = 0;
@@ -230,7 +232,7 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
       if (pumping) PumpUiEvents();
       if (StopRequested(stopRequest)) return false;
       position = end;
-      if (!IsValidCandidate(candidate)) continue;
+      if (!tlds->IsValidCandidate(candidate)) continue;
       if (IsExcluded(candidate)) continue;
       if (group) {
         if (!group->Add(candidate)) return false;

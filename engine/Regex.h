@@ -52,6 +52,8 @@ class CompiledRegex {
 
 // True when the pattern, compiled anew, finds a match of at least one character anywhere in
 // the input. Never throws: an empty or invalid pattern and any search error give false.
+// Not on the product's path: every pattern the program searches is compiled once
+// (CompiledRegex::Compile) and searched with CompiledRegex::Search, which gives the same answer.
 bool RegexMatches(std::string_view input, std::string_view pattern);
 
 }  // namespace tessarine

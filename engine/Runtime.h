@@ -1,18 +1,43 @@
-// Process-wide state that every scan reads: the stop flags, the hook that lets the window run
-// its pending events in the middle of long work, the program's own directory and its data folder.
-// StopFlag and ClosingFlag are written by the UI thread and read anywhere (atomic). The pump
-// hook is installed once by the UI thread; PumpUiEvents does nothing on any other thread.
+// The process-wide state, all of it in one place: the stop flags, the exclusion filter's switch,
+// the current exclusion list and top-level-domain lists, the hook that lets the window run its
+// pending events in the middle of long work, the program's own directory and its data folder. (The
+// window's own process-wide records, the maker's addresses and the update check's settings, live in
+// update/MakerSites.h: this layer knows nothing of them.)
+// Flags: written by the UI thread, read anywhere (atomic). Lists: immutable snapshots; the
+// pointer to the current one is guarded by one lock each, and a reader keeps the snapshot it took
+// for as long as it needs it. The pump hook is installed once by the UI thread.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace tessarine {
+
+class ExcludeSnapshot;
+class TldLists;
 
 // Set by the Stop buttons of the file, text and URL scans; cleared when any scan starts.
 extern std::atomic<bool> StopFlag;
 // Set when the main window starts to close; never cleared.
 extern std::atomic<bool> ClosingFlag;
+// The folder scan's own stop request: set by its Stop button, cleared by its Scan command.
+// Separate from StopFlag, so that stopping a folder scan leaves the scans of other pages alone.
+extern std::atomic<bool> FolderStopRequest;
+// Mirrors the filter's check box; off until the stored setting or a click turns it on.
+extern std::atomic<bool> ExcludeEnabled;
+
+// The current exclusion list; empty until one is made current.
+std::shared_ptr<const ExcludeSnapshot> ExcludeList();
+// Makes a new exclusion list current (an empty one for nullptr); a test already running
+// finishes on the list it started with.
+void ReplaceExcludeList(std::shared_ptr<const ExcludeSnapshot> list);
+
+// The current top-level-domain lists; empty (no address is valid) until lists are loaded.
+std::shared_ptr<const TldLists> CurrentTldLists();
+// Makes new lists current (empty ones for nullptr); an extraction already running finishes on
+// the lists it started with.
+void ReplaceTldLists(std::shared_ptr<const TldLists> lists);
 
 using PumpHook = void (*)();
 
@@ -45,5 +70,9 @@ std::string GetDataDir();
 // in the build folder or a copied program; else appDir/../share/tessarine/ when that is a folder,
 // as in an installed tree; else appDir.
 std::string DataDirFor(const std::string& appDir);
+
+// Puts every flag and list above back as the process starts: for tests, between cases, while no
+// scan runs. The pump hook is wiring rather than state, and stays: whoever installs one removes it.
+void ResetProcessState();
 
 }  // namespace tessarine

@@ -36,31 +36,28 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int OpenRegularFile(const std::string& path, std::string& error) {
+Result<int> OpenRegularFile(const std::string& path) {
   // O_NONBLOCK keeps an open of a FIFO from waiting for a writer; it is refused below anyway.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    error = OpenError(path, std::strerror(errno));
-    return -1;
-  }
+  if (fd < 0) return Status::Failure(OpenError(path, std::strerror(errno)));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    error = OpenError(path, std::strerror(errno));
+    Status failure = Status::Failure(OpenError(path, std::strerror(errno)));
     ::close(fd);
-    return -1;
+    return failure;
   }
   if (!S_ISREG(st.st_mode)) {
-    error = OpenError(path, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : ENODEV));
     ::close(fd);
-    return -1;
+    return Status::Failure(OpenError(path, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : ENODEV)));
   }
   return fd;
 }
 
-bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error) {
-  bytes = FileBytes{};
-  const int fd = OpenRegularFile(path, error);
-  if (fd < 0) return false;
+Result<FileBytes> ReadFileBytes(const std::string& path) {
+  const Result<int> opened = OpenRegularFile(path);
+  if (!opened.ok()) return opened.status();
+  const int fd = opened.value();
+  FileBytes bytes;
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
@@ -86,8 +83,8 @@ bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error
       const ssize_t got = ::read(fd, buffer.get() + size, want);
       if (got < 0) {
         if (errno == EINTR) continue;
-        error = "Cannot read file \"" + FullPath(path) + "\". " + std::strerror(errno);
-        return false;
+        return Status::Failure("Cannot read file \"" + FullPath(path) + "\". " +
+                               std::strerror(errno));
       }
       if (got == 0) break;
       size += static_cast<size_t>(got);
@@ -96,10 +93,9 @@ bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error
     bytes.data = std::move(buffer);
     bytes.size = size;
   } catch (const std::bad_alloc&) {
-    error = OpenError(path, std::strerror(ENOMEM));
-    return false;
+    return Status::Failure(OpenError(path, std::strerror(ENOMEM)));
   }
-  return true;
+  return bytes;
 }
 
 TextEncoding DetectEncoding(std::string_view b, size_t* signatureLength) {
@@ -141,20 +137,15 @@ std::string DecodeTextBytes(std::string_view bytes) {
 }
 
 TextFileLines ReadTextFileLines(const std::string& path) {
-  TextFileLines result;
-  FileBytes bytes;
-  if (!ReadFileBytes(path, bytes, result.error)) return result;
+  Result<FileBytes> bytes = ReadFileBytes(path);
+  if (!bytes.ok()) return bytes.status();
   try {
-    std::string text = DecodeTextBytes(bytes.view());
-    bytes = FileBytes{};
-    result.lines = SplitLines(text);
+    std::string text = DecodeTextBytes(bytes.value().view());
+    bytes.value() = FileBytes{};
+    return SplitLines(text);
   } catch (const std::bad_alloc&) {
-    result.lines.clear();
-    result.error = OpenError(path, std::strerror(ENOMEM));
-    return result;
+    return Status::Failure(OpenError(path, std::strerror(ENOMEM)));
   }
-  result.ok = true;
-  return result;
 }
 
 }  // namespace tessarine

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace tessarine {
 
 // A file's bytes, held once and never zero-filled first.
@@ -21,13 +23,12 @@ struct FileBytes {
 bool FileExists(const std::string& path);
 
 // Opens a regular file for reading (FIFOs, devices, sockets and folders are refused without
-// being read). Gives the descriptor, or -1 and the text shown to the user in error.
-int OpenRegularFile(const std::string& path, std::string& error);
-
-// Reads every byte of a regular file. FIFOs, devices, sockets and folders are refused without
-// being read. On failure returns false and sets error to the text shown to the user:
+// being read). Gives the descriptor, which the caller closes, or the failure shown to the user:
 // "Cannot open file "<full path>". <reason>".
-bool ReadFileBytes(const std::string& path, FileBytes& bytes, std::string& error);
+Result<int> OpenRegularFile(const std::string& path);
+
+// Reads every byte of a regular file; fails as OpenRegularFile does, or when a read fails.
+Result<FileBytes> ReadFileBytes(const std::string& path);
 
 enum class TextEncoding { Ansi, Utf8Bom, Utf16Le, Utf16Be };
 
@@ -39,11 +40,8 @@ TextEncoding DetectEncoding(std::string_view bytes, size_t* signatureLength);
 // ill-formed sequence empties the whole text.
 std::string DecodeTextBytes(std::string_view bytes);
 
-struct TextFileLines {
-  bool ok = false;  // false: the file could not be opened or read
-  std::vector<std::string> lines;
-  std::string error;  // the user's description of a failure
-};
+// A file's decoded lines, or the user's description of why it could not be opened or read.
+using TextFileLines = Result<std::vector<std::string>>;
 
 TextFileLines ReadTextFileLines(const std::string& path);
 

@@ -15,9 +15,6 @@ namespace tessarine {
 const std::string_view StrictAddressPattern =
     R"RX(^((?>[a-zA-Z\d!#$%&'*+\-/=?^_`{|}~]+\x20*|"((?=[\x01-\x7f])[^"\\]|\\[\x01-\x7f])*"\x20*)*(?<angle><))?((?!\.)(?>\.?[a-zA-Z\d!#$%&'*+\-/=?^_`{|}~]+)+|"((?=[\x01-\x7f])[^"\\]|\\[\x01-\x7f])*")@(((?!-)[a-zA-Z\d\-]+(?<!-)\.)+[a-zA-Z]{2,}|\[(((?(?<!\[)\.)(25[0-5]|2[0-4]\d|[01]?\d?\d)){4}|[a-zA-Z\d\-]*[a-zA-Z\d]:((?=[\x01-\x7f])[^\\\[\]]|\\[\x01-\x7f])+)\])(?(angle)>)$)RX";
 
-std::vector<std::string> GenericTldList;
-std::vector<std::string> CountryTldList;
-
 namespace {
 
 // The plain endings, looked up once per candidate: open addressing over short strings with a
@@ -67,6 +64,8 @@ class LabelSet {
   std::vector<std::string> slots_;  // a power of two, at most half used; "" marks a free slot
   size_t count_ = 0;
 };
+
+}  // namespace
 
 // Both lists folded into one test. The answer of the lists is "some entry matches", so the
 // order of the entries does not change it. An entry that is plain text (letters, digits, "-"),
@@ -175,17 +174,7 @@ class TldIndex {
   std::vector<CompiledRegex> patterns_;
 };
 
-std::shared_ptr<const TldIndex>& CurrentIndex() {
-  static std::shared_ptr<const TldIndex> index = std::make_shared<TldIndex>();
-  return index;
-}
-
-void RebuildIndex() {
-  auto index = std::make_shared<TldIndex>();
-  for (const auto& entry : GenericTldList) index->Add(entry);
-  for (const auto& entry : CountryTldList) index->Add(entry);
-  CurrentIndex() = std::move(index);
-}
+namespace {
 
 const CompiledRegex& StrictRegex() {
   static const CompiledRegex regex = CompiledRegex::Compile(StrictAddressPattern);
@@ -209,19 +198,40 @@ const DomainTable kDomain;
 
 }  // namespace
 
+TldLists::TldLists(std::vector<std::string> generic, std::vector<std::string> country)
+    : generic_(std::move(generic)), country_(std::move(country)) {
+  auto index = std::make_unique<TldIndex>();
+  for (const auto& entry : generic_) index->Add(entry);
+  for (const auto& entry : country_) index->Add(entry);
+  index_ = std::move(index);
+}
+
+TldLists::~TldLists() = default;
+
+std::shared_ptr<const TldLists> TldLists::Build(std::vector<std::string> generic,
+                                                std::vector<std::string> country) {
+  return std::make_shared<const TldLists>(std::move(generic), std::move(country));
+}
+
+bool TldLists::Matches(std::string_view address) const {
+  return index_->Matches(address);
+}
+
 void SetTldLists(std::vector<std::string> generic, std::vector<std::string> country) {
-  GenericTldList = std::move(generic);
-  CountryTldList = std::move(country);
-  RebuildIndex();
+  ReplaceTldLists(TldLists::Build(std::move(generic), std::move(country)));
 }
 
 bool IsValidEmail(std::string_view address) {
   if (!StrictRegex().Matches(address)) return false;
   PumpUiEvents();
-  return CurrentIndex()->Matches(address);
+  return CurrentTldLists()->Matches(address);
 }
 
-bool IsValidCandidate(std::string_view a) {
+bool IsValidCandidate(std::string_view candidate) {
+  return CurrentTldLists()->IsValidCandidate(candidate);
+}
+
+bool TldLists::IsValidCandidate(std::string_view a) const {
   const auto* p = reinterpret_cast<const unsigned char*>(a.data());
   const size_t n = a.size();
   // Local part: a dot-atom of ASCII, so no "." at either end and never two in a row.
@@ -255,27 +265,28 @@ bool IsValidCandidate(std::string_view a) {
   }
   if (!dotted || !lettersOnly || n - labelStart < 2) return false;
   // A candidate never ends in a line break, so only its last label and the patterns count.
-  return CurrentIndex()->MatchesEnding(a, a.substr(labelStart));
+  return index_->MatchesEnding(a, a.substr(labelStart));
 }
 
-void LoadTldLists() {
-  LoadTldLists(GetDataDir());
+Status LoadTldLists() {
+  return LoadTldLists(GetDataDir());
 }
 
-void LoadTldLists(const std::string& dir) {
+Status LoadTldLists(const std::string& dir) {
   std::vector<std::string> lists[2];
   const char* names[2] = {"GTLD.db", "CTLD.db"};
   for (int k = 0; k < 2; ++k) {
     const std::string path = dir + names[k];
     if (!FileExists(path)) continue;
     TextFileLines file = ReadTextFileLines(path);
-    if (!file.ok) {
+    if (!file.ok()) {
       SetTldLists(std::move(lists[0]), std::move(lists[1]));
-      throw TldReadError(file.error);
+      return file.status();
     }
-    lists[k] = std::move(file.lines);
+    lists[k] = std::move(file).value();
   }
   SetTldLists(std::move(lists[0]), std::move(lists[1]));
+  return {};
 }
 
 }  // namespace tessarine

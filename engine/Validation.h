@@ -1,47 +1,71 @@
-// Address validation: the strict address syntax and the two top-level-domain lists.
-// The lists are filled once at start-up by the UI thread (LoadTldLists) and only read
-// afterwards, from any thread, without a lock; loading also builds their index.
+// Address validation: the strict address syntax and the two top-level-domain lists. The lists
+// are an immutable snapshot (TldLists), made current at start-up (LoadTldLists) and read from any
+// thread; an extraction keeps the snapshot it started with.
 #pragma once
 
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/Result.h"
 
 namespace tessarine {
 
 // The strict address syntax, searched with RegexMatches (365 characters).
 extern const std::string_view StrictAddressPattern;
 
-// Entries in file order, untrimmed, as GTLD.db and CTLD.db hold them; regular-expression text.
-extern std::vector<std::string> GenericTldList;
-extern std::vector<std::string> CountryTldList;
+class TldIndex;
 
-// An existing list file that cannot be read; its message is ReadTextFileLines' description.
-class TldReadError : public std::runtime_error {
+// The two top-level-domain lists, built once with their index and never changed afterwards, so
+// that any number of threads may test against one while a new one is made current.
+class TldLists {
  public:
-  using std::runtime_error::runtime_error;
+  // Entries in file order, untrimmed, as GTLD.db and CTLD.db hold them; regular-expression text.
+  static std::shared_ptr<const TldLists> Build(std::vector<std::string> generic,
+                                               std::vector<std::string> country);
+  ~TldLists();
+
+  const std::vector<std::string>& generic() const { return generic_; }
+  const std::vector<std::string>& country() const { return country_; }
+  bool empty() const { return generic_.empty() && country_.empty(); }
+
+  // True when some entry matches the end of the address (after "." and before the end).
+  bool Matches(std::string_view address) const;
+  // IsValidCandidate against these lists.
+  bool IsValidCandidate(std::string_view candidate) const;
+
+  TldLists(std::vector<std::string> generic, std::vector<std::string> country);
+
+ private:
+  std::vector<std::string> generic_;
+  std::vector<std::string> country_;
+  std::unique_ptr<const TldIndex> index_;
 };
 
-// Fills both lists from GTLD.db and CTLD.db in GetDataDir() (or in dir, which ends with "/").
-// A missing file gives an empty list; an existing file that cannot be read throws TldReadError
-// and leaves the second file unread.
-void LoadTldLists();
-void LoadTldLists(const std::string& dir);
-
-// Replaces both lists and rebuilds their index; for start-up and tests only.
+// Makes lists of these entries current (CurrentTldLists in engine/Runtime.h).
 void SetTldLists(std::vector<std::string> generic, std::vector<std::string> country);
 
+// Reads GTLD.db and CTLD.db in dir (which ends with "/") and makes them the current lists. A
+// missing file gives an empty list. An existing file that cannot be read fails with the reader's
+// description; the second file is then left unread, and what was read before stays current.
+Status LoadTldLists(const std::string& dir);
+// LoadTldLists from GetDataDir().
+Status LoadTldLists();
+
 // True when the address passes the strict syntax, searched as a pattern within the bounds of
-// CompiledRegex, and its ending is listed.
+// CompiledRegex, and its ending is listed in the current lists. Not on the product's path:
+// ExtractEmails decides each candidate with TldLists::IsValidCandidate, which gives the same
+// answer; this literal form is the reference that the tests hold it to.
 bool IsValidEmail(std::string_view address);
 
 // The same answer as IsValidEmail for a text that the candidate scan found (runs of
 // [A-Za-z0-9_.-] and two further letters, one "@", labels of [A-Za-z0-9_-] joined by single
-// dots), with the syntax decided in one pass without the regular-expression engine: it needs
-// no nesting and reaches no limit, so a candidate of any length gets the answer that the strict
-// pattern gives when its search is given all it asks for. Only entries of the lists that are
-// patterns are searched, each within the bounds of CompiledRegex.
+// dots), against the current lists, with the syntax decided in one pass without the
+// regular-expression engine: it needs no nesting and reaches no limit, so a candidate of any
+// length gets the answer that the strict pattern gives when its search is given all it asks for.
+// Only entries of the lists that are patterns are searched, each within the bounds of
+// CompiledRegex.
 bool IsValidCandidate(std::string_view candidate);
 
 }  // namespace tessarine

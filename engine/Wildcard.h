@@ -40,6 +40,8 @@ class ParsedMask {
 };
 
 // True when the mask matches the whole text; throws InvalidMaskError when the mask is invalid.
+// Not on the product's path: the exclusion list parses each mask once (ParsedMask::Parse) and
+// matches with ParsedMask::Matches, which gives the same answer and never throws.
 bool WildcardMatches(std::string_view text, std::string_view mask);
 
 }  // namespace tessarine

@@ -362,13 +362,17 @@ UrlParts SplitUrl(std::string_view url) {
   return parts;
 }
 
-std::string DownloadPage(std::string_view url, const HttpOptions& options) {
+std::string DownloadPageBody(std::string_view url, const HttpOptions& options) {
   const UrlParts parts = SplitUrl(url);
   const bool useHttps = AsciiLower(parts.scheme) == "https";
   // A "?" in the decoded path came from an escape: it belongs to the path, not a query.
   const std::string target = EncodeTarget(parts.path, "?");
-  std::string text = HttpRequest(parts.host, target, "GET", kDownloadHeaders, std::nullopt,
-                                 useHttps, kDownloadTimeoutSeconds, options);
+  return HttpRequest(parts.host, target, "GET", kDownloadHeaders, std::nullopt, useHttps,
+                     kDownloadTimeoutSeconds, options);
+}
+
+std::string DownloadPage(std::string_view url, const HttpOptions& options) {
+  std::string text = DownloadPageBody(url, options);
   // Not decoded: the extraction reads each ill-formed sequence as the U+FFFD that decoding would
   // put there, and a body of such bytes would triple in size.
   const std::string_view trimmed = Trim(text);

@@ -60,4 +60,8 @@ UrlParts SplitUrl(std::string_view url);
 // sequence stands for U+FFFD, as everywhere in the engine.
 std::string DownloadPage(std::string_view url, const HttpOptions& options = {});
 
+// DownloadPage's request, with the body as received: not trimmed, so that a document (an
+// archive, a PDF) keeps every byte.
+std::string DownloadPageBody(std::string_view url, const HttpOptions& options = {});
+
 }  // namespace tessarine

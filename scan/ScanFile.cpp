@@ -162,9 +162,9 @@ int KeepRegularFile(int fd) {
 void ScanFileForEmails(const std::string& path, AddressSink& sink,
                        const std::atomic<bool>* stopRequest) {
   if (!FileExists(path)) return;
-  std::string error;
-  Fd file{OpenRegularFile(path, error)};
-  if (file.fd < 0) return;  // no lines: nothing to find
+  const Result<int> opened = OpenRegularFile(path);
+  if (!opened.ok()) return;  // no lines: nothing to find
+  Fd file{opened.value()};
   ScanOpenFileForEmails(file.fd, sink, stopRequest);
 }
 

@@ -7,30 +7,31 @@
 
 #include "engine/Runtime.h"
 #include "engine/Text.h"
+#include "scan/DocumentScan.h"
 #include "scan/Http.h"
 
 namespace tessarine {
 
-void UrlFetchWorker(std::string url, std::promise<std::string> page) {
+void UrlFetchWorker(std::string url, std::promise<std::string> page, bool wholeBody) {
   // The window's process must not outlive the window by as long as a slow server keeps sending
   // (without end, up to the cap of a page), so closing ends the fetch; Stop does not.
   HttpOptions options;
   options.cancel = &ClosingFlag;
   std::string text;
   try {
-    text = DownloadPage(url, options);
+    text = wholeBody ? DownloadPageBody(url, options) : DownloadPage(url, options);
   } catch (...) {
     text.clear();  // out of memory while decoding: a failed fetch, never a lost thread
   }
   page.set_value(std::move(text));
 }
 
-std::string FetchUrlInWorker(const std::string& url) {
+std::string FetchUrlInWorker(const std::string& url, bool wholeBody) {
   std::promise<std::string> promise;
   std::future<std::string> page = promise.get_future();
   std::thread worker;
   try {
-    worker = std::thread(&UrlFetchWorker, url, std::move(promise));
+    worker = std::thread(&UrlFetchWorker, url, std::move(promise), wholeBody);
   } catch (const std::system_error&) {
     return {};
   }
@@ -43,7 +44,7 @@ std::string FetchUrlInWorker(const std::string& url) {
 }
 
 void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
-                      const PageFetcher& fetch) {
+                      const PageFetcher& fetch, bool readDocuments) {
   std::string unused;
   for (const std::string& line : lines) {
     PumpUiEvents();
@@ -51,6 +52,10 @@ void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
     const std::string_view url = Trim(line);
     if (url.empty()) continue;
     const std::string page = fetch(std::string(url));
+    if (readDocuments) {
+      ExtractPageEmails(url, page, sink);
+      continue;
+    }
     const std::string_view text = Trim(page);
     if (!text.empty()) ExtractEmails(text, &sink, unused);
   }

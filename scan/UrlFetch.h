@@ -14,22 +14,24 @@
 
 namespace tessarine {
 
-// The fetch thread's body: DownloadPage of the URL, its text handed to page. Never throws. Once
-// ClosingFlag is set the fetch ends promptly with what it read; StopFlag is not looked at.
-void UrlFetchWorker(std::string url, std::promise<std::string> page);
+// The fetch thread's body: DownloadPage of the URL (DownloadPageBody when wholeBody), its text
+// handed to page. Never throws. Once ClosingFlag is set the fetch ends promptly with what it
+// read; StopFlag is not looked at.
+void UrlFetchWorker(std::string url, std::promise<std::string> page, bool wholeBody = false);
 
 // Runs UrlFetchWorker on a new thread and, until that thread has ended, runs the UI's pending
 // events about every millisecond. A Stop does not cut the fetch short: it runs to its end, which
 // its time-outs bound; closing the window ends it promptly. Returns the page text; empty when
 // the fetch failed or no thread could be started.
-std::string FetchUrlInWorker(const std::string& url);
+std::string FetchUrlInWorker(const std::string& url, bool wholeBody = false);
 
 using PageFetcher = std::function<std::string(const std::string& url)>;
 
 // For each line in order: runs pending UI events; ends when ClosingFlag or StopFlag is set;
 // skips a line that is blank once trimmed; fetches the trimmed line and extracts the trimmed
-// page's addresses into the sink. A URL listed twice is fetched twice.
+// page's addresses into the sink. A URL listed twice is fetched twice. With readDocuments, fetch
+// gives each body whole and ExtractPageEmails reads it as what it is.
 void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
-                      const PageFetcher& fetch);
+                      const PageFetcher& fetch, bool readDocuments = false);
 
 }  // namespace tessarine

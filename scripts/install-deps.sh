@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # HTTP and HTTPS
   libcurl4-openssl-dev libssl-dev ca-certificates
+  # documents, mail and archives: MIME, archives and zip containers, HTML, XML, PDF, recognition
+  libgmime-3.0-dev libarchive-dev libxml2-dev libexpat1-dev qt6-pdf-dev libmagic-dev libmagic-mgc
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev
   # top-level-domain data source
@@ -22,6 +24,8 @@ packages=(
   # install, package and their validators; the README's partitioned scan; the icon renderer
   dpkg-dev binutils desktop-file-utils appstream man-db groff-base bash-completion parallel
   librsvg2-bin
+  # yardsticks of the documents benchmark (never used by the product)
+  poppler-utils unzip
 )
 
 missing=()

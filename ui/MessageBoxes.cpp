@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <stdexcept>
 
 namespace tessarine {
 
@@ -36,6 +37,10 @@ void ShowInfoBox(const QString& text, const QString& caption) {
 
 void ShowErrorBox(const QString& text) {
   ShowBox(QMessageBox::Critical, text, QString::fromLatin1(kApplicationTitle));
+}
+
+void ThrowIfFailed(const Status& status) {
+  if (!status.ok()) throw std::runtime_error(status.error());
 }
 
 }  // namespace tessarine

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "engine/Result.h"
+
 namespace tessarine {
 
 inline constexpr char kApplicationTitle[] = "Tessarine";
@@ -21,5 +23,10 @@ void ShowInfoBox(const QString& text,
                  const QString& caption = QString::fromLatin1(kApplicationTitle));
 // The application's standard error box, for the few errors that escape a handler.
 void ShowErrorBox(const QString& text);
+
+// How a failure of the engine or the scan sources reaches the user, in one place: a handler
+// raises it here, and the window's one handler guard (TForm1::Guarded) shows its text in the
+// error box, or, during start-up, ends start-up with it. Does nothing on success.
+void ThrowIfFailed(const Status& status);
 
 }  // namespace tessarine

@@ -50,9 +50,6 @@ class ResultPane : public AddressSink {
   // The page was shown: refresh the buttons and bring the Select All caption in step.
   void Show();
 
-  ResultBox* box() const { return box_; }
-  QPushButton* selectAllButton() const { return selectAll_; }
-
  private:
   ResultBox* box_;
   QPushButton* selectAll_;

@@ -29,11 +29,13 @@
 #include "engine/Exclude.h"
 #include "engine/Runtime.h"
 #include "engine/Validation.h"
+#include "scan/FolderWorkers.h"
 #include "settings/uSaveReg.h"
 #include "ui/FormSupport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
+#include "ui/ScanPage.h"
 #include "ui/TSpinEdit.h"
 #include "ui/WindowPlacement.h"
 
@@ -41,41 +43,10 @@ namespace tessarine {
 
 namespace {
 
-constexpr int kPaneButtonWidth = 115;
-constexpr int kPaneButtonHeight = 25;
-
 template <typename T>
 T* Named(T* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
   return widget;
-}
-
-QPushButton* MakeButton(const char* name, const QString& caption, bool bold = false) {
-  auto* button = Named(new QPushButton(caption), name);
-  if (bold) {
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-  }
-  return button;
-}
-
-ResultBox* MakeResultBox(const char* name, const QString& accessibleName) {
-  auto* box = Named(new ResultBox, name);
-  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  box->setAccessibleName(accessibleName);
-  return box;
-}
-
-// The bar shows no text, so its name tells a screen reader which scan it follows.
-QProgressBar* MakeProgressBar(const char* name, const QString& accessibleName) {
-  auto* bar = Named(new QProgressBar, name);
-  bar->setAccessibleName(accessibleName);
-  bar->setRange(0, 100);
-  bar->setValue(0);
-  bar->setTextVisible(false);
-  return bar;
 }
 
 LinkLabel* HeaderPicture(const char* name, const QString& hint, const QPixmap& pixmap) {
@@ -95,29 +66,29 @@ QLabel* UnderlinedLabel(const QString& text) {
   return label;
 }
 
-// A row of the four result-pane buttons, left to right.
-QHBoxLayout* PaneButtons(std::initializer_list<QPushButton*> buttons) {
+// A path field with its browse button.
+QHBoxLayout* PathRow(QLineEdit* path, QPushButton* browse) {
   auto* row = new QHBoxLayout;
-  for (QPushButton* button : buttons) {
-    button->setFixedSize(kPaneButtonWidth, kPaneButtonHeight);
-    button->setEnabled(false);
-    row->addWidget(button);
-  }
-  row->addStretch();
+  row->addWidget(path, 1);
+  row->addWidget(browse);
   return row;
 }
 
-// Scan and Stop with the progress bar between the path and the results.
-QHBoxLayout* ScanRow(QPushButton* scan, QPushButton* stop, QProgressBar* bar) {
-  auto* row = new QHBoxLayout;
-  scan->setFixedSize(kPaneButtonWidth, kPaneButtonHeight);
-  stop->setFixedSize(kPaneButtonWidth, kPaneButtonHeight);
-  stop->setEnabled(false);
-  row->addWidget(scan);
-  row->addWidget(stop);
-  row->addWidget(bar, 1);
-  return row;
-}
+// The names and texts of the four scan pages, in tab order.
+const ScanPageSpec kScanPages[kScanPageCount] = {
+    {"TabSheet1", "Button2", "Button26", "ProgressBar3", QStringLiteral("Scan File progress"),
+     "Memo1", QStringLiteral("Addresses found in the file"), "Button11", "Button7", "Button9",
+     "Button10", DropTarget::File},
+    {"TabSheet3", "Button4", "Button5", "ProgressBar2", QStringLiteral("Scan Folders progress"),
+     "Memo2", QStringLiteral("Addresses found in the folder"), "Button15", "Button12", "Button13",
+     "Button14", DropTarget::FileOrFolder},
+    {"TabSheet2", "Button6", "Button27", "ProgressBar4", QStringLiteral("Scan Text progress"),
+     "Memo3", QStringLiteral("Addresses found in the text"), "Button19", "Button16", "Button17",
+     "Button18", DropTarget::None},
+    {"TabSheet4", "Button25", "Button28", "ProgressBar1", QStringLiteral("Scan URLs progress"),
+     "Memo5", QStringLiteral("Addresses found in the web pages"), "Button23", "Button20",
+     "Button21", "Button22", DropTarget::File},
+};
 
 QString BoxTextToFileText(QString text) {
   return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -134,14 +105,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent, const QString& dat
   Timer3 = Named(new QTimer(this), "Timer3");
   Timer3->setSingleShot(true);
   Timer3->setInterval(1000);
-  panes_[0] =
-      std::make_unique<ResultPane>(Memo1, Button11, Button7, Button9, Button10, &SaveDialog1);
-  panes_[1] =
-      std::make_unique<ResultPane>(Memo2, Button15, Button12, Button13, Button14, &SaveDialog1);
-  panes_[2] =
-      std::make_unique<ResultPane>(Memo3, Button19, Button16, Button17, Button18, &SaveDialog1);
-  panes_[3] =
-      std::make_unique<ResultPane>(Memo5, Button23, Button20, Button21, Button22, &SaveDialog1);
   ConnectHandlers();
   ConnectScanHandlers();
   ConnectFolderHandlers();
@@ -197,10 +160,7 @@ void TForm1::BuildLayout() {
 
   PageControl1 = Named(new QTabWidget, "PageControl1");
   PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 28px; }"));
-  TabSheet1 = BuildScanFilePage();
-  TabSheet3 = BuildScanFoldersPage();
-  TabSheet2 = BuildScanTextPage();
-  TabSheet4 = BuildScanUrlsPage();
+  BuildScanPages();
   TabSheet5 = BuildSettingsPage();
   TabSheet6 = BuildFiltersPage();
   PageControl1->addTab(TabSheet1, QStringLiteral("  Scan File  "));
@@ -216,36 +176,29 @@ void TForm1::BuildLayout() {
   setCentralWidget(central);
 }
 
-QWidget* TForm1::BuildScanFilePage() {
-  auto* page = Named(new QWidget, "TabSheet1");
-  auto* layout = new QVBoxLayout(page);
-  auto* label = new QLabel(QStringLiteral("Select File:"));
+void TForm1::BuildScanPages() {
+  // Each page's own rows go on top; the rest of a scan page is the same on all four.
+  const auto build = [this](Page which, QLineEdit* path,
+                            const std::function<void(QVBoxLayout*)>& addInput) -> ScanPage& {
+    const int index = static_cast<int>(which);
+    scanPages_[index] = BuildScanPage(kScanPages[index], addInput, path, &SaveDialog1);
+    return scanPages_[index];
+  };
+
+  auto* fileLabel = new QLabel(QStringLiteral("Select File:"));
   Edit1 = Named(new QLineEdit, "Edit1");
-  label->setBuddy(Edit1);
+  fileLabel->setBuddy(Edit1);
   Button1 = MakeButton("Button1", QStringLiteral("..."));
   Button1->setAccessibleName(QStringLiteral("Browse for the file to scan"));
-  auto* pathRow = new QHBoxLayout;
-  pathRow->addWidget(Edit1, 1);
-  pathRow->addWidget(Button1);
-  Button2 = MakeButton("Button2", QStringLiteral("Scan"), true);
-  Button26 = MakeButton("Button26", QStringLiteral("Stop"));
-  ProgressBar3 = MakeProgressBar("ProgressBar3", QStringLiteral("Scan File progress"));
-  Memo1 = MakeResultBox("Memo1", QStringLiteral("Addresses found in the file"));
-  Button11 = MakeButton("Button11", QStringLiteral("Select All"));
-  Button7 = MakeButton("Button7", QStringLiteral("Export"));
-  Button9 = MakeButton("Button9", QStringLiteral("Clipboard"));
-  Button10 = MakeButton("Button10", QStringLiteral("Clear"));
-  layout->addWidget(label);
-  layout->addLayout(pathRow);
-  layout->addLayout(ScanRow(Button2, Button26, ProgressBar3));
-  layout->addWidget(Memo1, 1);
-  layout->addLayout(PaneButtons({Button11, Button7, Button9, Button10}));
-  return page;
-}
+  const ScanPage& file = build(Page::ScanFile, Edit1, [&](QVBoxLayout* layout) {
+    layout->addWidget(fileLabel);
+    layout->addLayout(PathRow(Edit1, Button1));
+  });
+  TabSheet1 = file.sheet;
+  Button2 = file.scan, Button26 = file.stop, ProgressBar3 = file.bar, Memo1 = file.box;
+  Button11 = file.selectAll, Button7 = file.exportButton, Button9 = file.clipboard;
+  Button10 = file.clear;
 
-QWidget* TForm1::BuildScanFoldersPage() {
-  auto* page = Named(new QWidget, "TabSheet3");
-  auto* layout = new QVBoxLayout(page);
   auto* folderLabel = new QLabel(QStringLiteral("Select Folder"));
   Edit2 = Named(new QLineEdit, "Edit2");
   folderLabel->setBuddy(Edit2);
@@ -254,81 +207,52 @@ QWidget* TForm1::BuildScanFoldersPage() {
   auto* maskLabel = new QLabel(QStringLiteral("Mask:"));
   Edit3 = Named(new QLineEdit(QStringLiteral("*.*")), "Edit3");
   maskLabel->setBuddy(Edit3);
-  auto* grid = new QGridLayout;
-  grid->addWidget(folderLabel, 0, 0);
-  grid->addWidget(maskLabel, 0, 2);
-  grid->addWidget(Edit2, 1, 0);
-  grid->addWidget(Button3, 1, 1);
-  grid->addWidget(Edit3, 1, 2);
-  grid->setColumnStretch(0, 4);
-  grid->setColumnStretch(2, 1);
-  Button4 = MakeButton("Button4", QStringLiteral("Scan"), true);
-  Button5 = MakeButton("Button5", QStringLiteral("Stop"));
-  ProgressBar2 = MakeProgressBar("ProgressBar2", QStringLiteral("Scan Folders progress"));
-  Memo2 = MakeResultBox("Memo2", QStringLiteral("Addresses found in the folder"));
-  Button15 = MakeButton("Button15", QStringLiteral("Select All"));
-  Button12 = MakeButton("Button12", QStringLiteral("Export"));
-  Button13 = MakeButton("Button13", QStringLiteral("Clipboard"));
-  Button14 = MakeButton("Button14", QStringLiteral("Clear"));
-  layout->addLayout(grid);
-  layout->addLayout(ScanRow(Button4, Button5, ProgressBar2));
-  layout->addWidget(Memo2, 1);
-  layout->addLayout(PaneButtons({Button15, Button12, Button13, Button14}));
-  return page;
-}
+  const ScanPage& folders = build(Page::ScanFolders, Edit2, [&](QVBoxLayout* layout) {
+    auto* grid = new QGridLayout;
+    grid->addWidget(folderLabel, 0, 0);
+    grid->addWidget(maskLabel, 0, 2);
+    grid->addWidget(Edit2, 1, 0);
+    grid->addWidget(Button3, 1, 1);
+    grid->addWidget(Edit3, 1, 2);
+    grid->setColumnStretch(0, 4);
+    grid->setColumnStretch(2, 1);
+    layout->addLayout(grid);
+  });
+  TabSheet3 = folders.sheet;
+  Button4 = folders.scan, Button5 = folders.stop, ProgressBar2 = folders.bar, Memo2 = folders.box;
+  Button15 = folders.selectAll, Button12 = folders.exportButton, Button13 = folders.clipboard;
+  Button14 = folders.clear;
 
-QWidget* TForm1::BuildScanTextPage() {
-  auto* page = Named(new QWidget, "TabSheet2");
-  auto* layout = new QVBoxLayout(page);
-  auto* label = new QLabel(QStringLiteral("Insert Text:"));
+  auto* textLabel = new QLabel(QStringLiteral("Insert Text:"));
   Memo4 = Named(new QPlainTextEdit, "Memo4");
   Memo4->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo4->setAccessibleName(QStringLiteral("Text to scan"));
   Memo4->setTabChangesFocus(true);
-  label->setBuddy(Memo4);
-  Button6 = MakeButton("Button6", QStringLiteral("Scan"), true);
-  Button27 = MakeButton("Button27", QStringLiteral("Stop"));
-  ProgressBar4 = MakeProgressBar("ProgressBar4", QStringLiteral("Scan Text progress"));
-  Memo3 = MakeResultBox("Memo3", QStringLiteral("Addresses found in the text"));
-  Button19 = MakeButton("Button19", QStringLiteral("Select All"));
-  Button16 = MakeButton("Button16", QStringLiteral("Export"));
-  Button17 = MakeButton("Button17", QStringLiteral("Clipboard"));
-  Button18 = MakeButton("Button18", QStringLiteral("Clear"));
-  layout->addWidget(label);
-  layout->addWidget(Memo4, 1);
-  layout->addLayout(ScanRow(Button6, Button27, ProgressBar4));
-  layout->addWidget(Memo3, 1);
-  layout->addLayout(PaneButtons({Button19, Button16, Button17, Button18}));
-  return page;
-}
+  textLabel->setBuddy(Memo4);
+  const ScanPage& text = build(Page::ScanText, nullptr, [&](QVBoxLayout* layout) {
+    layout->addWidget(textLabel);
+    layout->addWidget(Memo4, 1);
+  });
+  TabSheet2 = text.sheet;
+  Button6 = text.scan, Button27 = text.stop, ProgressBar4 = text.bar, Memo3 = text.box;
+  Button19 = text.selectAll, Button16 = text.exportButton, Button17 = text.clipboard;
+  Button18 = text.clear;
 
-QWidget* TForm1::BuildScanUrlsPage() {
-  auto* page = Named(new QWidget, "TabSheet4");
-  auto* layout = new QVBoxLayout(page);
-  auto* label = new QLabel(QStringLiteral("Select Text File with URLs (One URL per Line):"));
+  auto* urlsLabel = new QLabel(QStringLiteral("Select Text File with URLs (One URL per Line):"));
   Edit4 = Named(new QLineEdit, "Edit4");
-  label->setBuddy(Edit4);
+  urlsLabel->setBuddy(Edit4);
   Button8 = MakeButton("Button8", QStringLiteral("..."));
   Button8->setAccessibleName(QStringLiteral("Browse for the list of URLs"));
-  auto* pathRow = new QHBoxLayout;
-  pathRow->addWidget(Edit4, 1);
-  pathRow->addWidget(Button8);
-  Button25 = MakeButton("Button25", QStringLiteral("Scan"), true);
-  Button28 = MakeButton("Button28", QStringLiteral("Stop"));
-  ProgressBar1 = MakeProgressBar("ProgressBar1", QStringLiteral("Scan URLs progress"));
-  Memo5 = MakeResultBox("Memo5", QStringLiteral("Addresses found in the web pages"));
-  Button23 = MakeButton("Button23", QStringLiteral("Select All"));
-  Button20 = MakeButton("Button20", QStringLiteral("Export"));
-  Button21 = MakeButton("Button21", QStringLiteral("Clipboard"));
-  Button22 = MakeButton("Button22", QStringLiteral("Clear"));
-  layout->addWidget(label);
-  layout->addLayout(pathRow);
-  layout->addLayout(ScanRow(Button25, Button28, ProgressBar1));
-  layout->addWidget(Memo5, 1);
-  layout->addLayout(PaneButtons({Button23, Button20, Button21, Button22}));
-  return page;
+  const ScanPage& urls = build(Page::ScanUrls, Edit4, [&](QVBoxLayout* layout) {
+    layout->addWidget(urlsLabel);
+    layout->addLayout(PathRow(Edit4, Button8));
+  });
+  TabSheet4 = urls.sheet;
+  Button25 = urls.scan, Button28 = urls.stop, ProgressBar1 = urls.bar, Memo5 = urls.box;
+  Button23 = urls.selectAll, Button20 = urls.exportButton, Button21 = urls.clipboard;
+  Button22 = urls.clear;
 }
 
 QWidget* TForm1::BuildSettingsPage() {
@@ -346,6 +270,7 @@ QWidget* TForm1::BuildSettingsPage() {
   CheckBox8 = check("CheckBox8", "Skip files marked as hidden files", true);
   CheckBox7 = check("CheckBox7", "Skip files marked as system files", true);
   CheckBox6 = check("CheckBox6", "Skip files bigger than N MBs in size", true);
+  CheckBox9 = check("CheckBox9", "Look inside documents, mail and archives", false);
   SpinEdit1 = Named(new TSpinEdit(1, 100000, 50), "SpinEdit1");
   SpinEdit1->setAccessibleName(QStringLiteral("Size limit in MB"));
   auto* megabytes = new QLabel(QStringLiteral("MB(s)"));
@@ -359,6 +284,7 @@ QWidget* TForm1::BuildSettingsPage() {
   layout->addWidget(CheckBox4);
   layout->addWidget(CheckBox5);
   layout->addWidget(CheckBox2);
+  layout->addWidget(CheckBox9);
   layout->addSpacing(12);
   layout->addWidget(UnderlinedLabel(QStringLiteral("Scan Folders Options")));
   layout->addWidget(CheckBox1);
@@ -445,7 +371,8 @@ void TForm1::ConnectHandlers() {
       {CheckBox1, &TForm1::CheckBox1Click}, {CheckBox2, &TForm1::CheckBox2Click},
       {CheckBox3, &TForm1::CheckBox3Click}, {CheckBox4, &TForm1::CheckBox4Click},
       {CheckBox5, &TForm1::CheckBox5Click}, {CheckBox6, &TForm1::CheckBox6Click},
-      {CheckBox7, &TForm1::CheckBox7Click}, {CheckBox8, &TForm1::CheckBox8Click}};
+      {CheckBox7, &TForm1::CheckBox7Click}, {CheckBox8, &TForm1::CheckBox8Click},
+      {CheckBox9, &TForm1::CheckBox9Click}};
   for (const auto& [box, handler] : boxes) {
     connect(box, &QCheckBox::toggled, this,
             [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
@@ -488,16 +415,13 @@ void TForm1::FormCreate() {
     step([&] { CheckBox7->setChecked(ReadRegBool(QStringLiteral("SkipSystemFiles"), true)); });
     step([&] { CheckBox8->setChecked(ReadRegBool(QStringLiteral("SkipHiddenFiles"), true)); });
     step([&] { SpinEdit1->setValue(ReadRegInt(QStringLiteral("MBsValue"), 50)); });
+    step([&] { CheckBox9->setChecked(ReadRegBool(QStringLiteral("ReadDocuments"), false)); });
     step([&] {
       PageControl1->setCurrentIndex(0);
       PageControl2->setCurrentIndex(0);
     });
     step([&] {
-      try {
-        LoadTldLists(dataDir_.isEmpty() ? GetDataDir() : dataDir_.toStdString());
-      } catch (const TldReadError& error) {
-        throw std::runtime_error(error.what());
-      }
+      ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? GetDataDir() : dataDir_.toStdString()));
     });
     step([&] { LoadExcludeList(); });
     step([&] { ApplyCommandLine(); });
@@ -519,13 +443,10 @@ void TForm1::ApplyCommandLine() {
     argument = argument.mid(1, argument.size() - 2);
   }
   const QFileInfo info(argument);
-  if (info.exists() && !info.isDir()) {
-    PageControl1->setCurrentIndex(0);
-    Edit1->setText(argument);
-  } else if (info.isDir()) {
-    PageControl1->setCurrentIndex(1);
-    Edit2->setText(argument);
-  }
+  if (!info.exists()) return;
+  const Page page = info.isDir() ? Page::ScanFolders : Page::ScanFile;
+  PageControl1->setCurrentIndex(static_cast<int>(page));
+  scanPages_[static_cast<int>(page)].path->setText(argument);
 }
 
 QString TForm1::ExcludeFilePath() {
@@ -602,6 +523,10 @@ void TForm1::CheckBox8Click() {
   WriteRegBool(QStringLiteral("SkipHiddenFiles"), CheckBox8->isChecked());
 }
 
+void TForm1::CheckBox9Click() {
+  WriteRegBool(QStringLiteral("ReadDocuments"), CheckBox9->isChecked());
+}
+
 void TForm1::SpinEdit1Change() {
   WriteRegInt(QStringLiteral("MBsValue"), SpinEdit1->value());
 }
@@ -665,18 +590,19 @@ bool TForm1::DroppedFilesHandler(QEvent* event) {
   if (event->type() != QEvent::Drop) return false;
   auto* drop = static_cast<QDropEvent*>(event);
   if (!drop->mimeData()->hasUrls()) return false;
-  const int page = PageControl1->currentIndex();
-  if (page < 4) {
+  const int index = PageControl1->currentIndex();
+  if (IsScanPage(index)) {
+    const ScanPage& page = scanPages_[index];
     for (const QUrl& url : drop->mimeData()->urls()) {
       if (!url.isLocalFile()) continue;
       const QString path = url.toLocalFile();
       const QFileInfo info(path);
       if (info.exists() && !info.isDir()) {
-        if (page == 0) Edit1->setText(path);
-        if (page == 3) Edit4->setText(path);
-        if (page == 1) Edit2->setText(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
-      } else if (info.isDir() && page == 1) {
-        Edit2->setText(path);
+        if (page.drop == DropTarget::File) page.path->setText(path);
+        if (page.drop == DropTarget::FileOrFolder)
+          page.path->setText(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+      } else if (info.isDir() && page.drop == DropTarget::FileOrFolder) {
+        page.path->setText(path);
       }
     }
   }

@@ -9,6 +9,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "ui/ScanPage.h"
 
 class QAbstractButton;
 class QAction;
@@ -25,6 +28,7 @@ class QTimer;
 namespace tessarine {
 
 class LinkLabel;
+class FolderScanWorkers;
 class ResultBox;
 class ResultPane;
 class TSpinEdit;
@@ -84,6 +88,8 @@ class TForm1 : public QMainWindow {
   QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox4 = nullptr, *CheckBox5 = nullptr,
             *CheckBox6 = nullptr, *CheckBox7 = nullptr, *CheckBox8 = nullptr;
   TSpinEdit* SpinEdit1 = nullptr;
+  // "Look inside documents, mail and archives": off by default.
+  QCheckBox* CheckBox9 = nullptr;
   // Filters.
   QCheckBox* CheckBox3 = nullptr;
   QLabel* Label7 = nullptr;
@@ -102,10 +108,11 @@ class TForm1 : public QMainWindow {
   QFileDialog* SaveDialog1 = nullptr;
 
   // The result panes of Scan File, Scan Folders, Scan Text and Scan URLs.
-  ResultPane& Pane1() const { return *panes_[0]; }
-  ResultPane& Pane2() const { return *panes_[1]; }
-  ResultPane& Pane3() const { return *panes_[2]; }
-  ResultPane& Pane5() const { return *panes_[3]; }
+  ResultPane& Pane(Page page) const { return *scanPages_[static_cast<int>(page)].pane; }
+  ResultPane& Pane1() const { return Pane(Page::ScanFile); }
+  ResultPane& Pane2() const { return Pane(Page::ScanFolders); }
+  ResultPane& Pane3() const { return Pane(Page::ScanText); }
+  ResultPane& Pane5() const { return Pane(Page::ScanUrls); }
 
   // Start-up, in its order; an error of a step ends it there and reaches the error box.
   void FormCreate();
@@ -126,6 +133,7 @@ class TForm1 : public QMainWindow {
   void CheckBox6Click();
   void CheckBox7Click();
   void CheckBox8Click();
+  void CheckBox9Click();
   void SpinEdit1Change();
 
   // The filter box.
@@ -179,6 +187,12 @@ class TForm1 : public QMainWindow {
   // Where Exclude.db is kept (the user's config folder).
   static QString ExcludeFilePath();
 
+  // For tests: watches every folder walk this window starts from now on (see
+  // FolderScanOptions::fileReached). The program sets none.
+  void SetFolderWalkObserver(std::function<void(const std::string& path)> observer) {
+    folderWalkObserver_ = std::move(observer);
+  }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -187,10 +201,7 @@ class TForm1 : public QMainWindow {
  private:
   void BuildLayout();
   void BuildMenu();
-  QWidget* BuildScanFilePage();
-  QWidget* BuildScanFoldersPage();
-  QWidget* BuildScanTextPage();
-  QWidget* BuildScanUrlsPage();
+  void BuildScanPages();
   QWidget* BuildSettingsPage();
   QWidget* BuildFiltersPage();
   void ConnectHandlers();
@@ -214,10 +225,13 @@ class TForm1 : public QMainWindow {
 
   QStringList arguments_;
   QString dataDir_;
-  std::unique_ptr<ResultPane> panes_[4];
+  ScanPage scanPages_[kScanPageCount];  // indexed by Page
   bool shownOnce_ = false;
   bool starting_ = false;
   std::exception_ptr startupError_;
+  std::function<void(const std::string& path)> folderWalkObserver_;
+  // The folder scans' workers; its end, with the window's, asks them to stop and waits for them.
+  std::unique_ptr<FolderScanWorkers> folderWorkers_;
 };
 
 }  // namespace tessarine

@@ -13,7 +13,9 @@
 #include <memory>
 
 #include "engine/Runtime.h"
-#include "scan/FolderScan.h"
+#include "scan/FolderQueue.h"
+#include "scan/FolderWalk.h"
+#include "scan/FolderWorkers.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultPane.h"
 #include "ui/TSpinEdit.h"
@@ -74,22 +76,10 @@ class QueueTaker {
   bool repeatsKnown_ = true;  // no line has left the box during this scan
 };
 
-// Goes with the window, before the program's static objects: a worker still running then (the
-// window closed in the middle of a scan) is asked to end, and ends at its next check, before
-// anything it reads can be destroyed.
-class FolderWorkersGuard : public QObject {
- public:
-  using QObject::QObject;
-  ~FolderWorkersGuard() override {
-    FolderStopRequest = true;
-    JoinFolderScanWorkers();
-  }
-};
-
 }  // namespace
 
 void TForm1::ConnectFolderHandlers() {
-  new FolderWorkersGuard(this);
+  folderWorkers_ = std::make_unique<FolderScanWorkers>();
   OnClick(Button3, &TForm1::Button3Click);
   OnClick(Button4, &TForm1::Button4Click);
   OnClick(Button5, &TForm1::Button5Click);
@@ -124,8 +114,10 @@ void TForm1::Button4Click() {
   options.sizeLimitBytes = static_cast<uint64_t>(megabytes) * kMebibyte;
   options.skipHidden = CheckBox8->isChecked();
   options.skipSystem = CheckBox7->isChecked();
+  options.readDocuments = CheckBox9->isChecked();
 
-  if (StartFolderScanWorker(std::move(options), queue)) {
+  options.fileReached = folderWalkObserver_;
+  if (folderWorkers_->Start(std::move(options), queue).ok()) {
     SetMarquee(ProgressBar2, true);
     Button5->setEnabled(true);
     Button4->setText(QStringLiteral("Wait..."));

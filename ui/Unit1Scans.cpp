@@ -10,6 +10,7 @@
 
 #include "engine/Runtime.h"
 #include "engine/TextFile.h"
+#include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultPane.h"
@@ -25,41 +26,27 @@ void TForm1::ConnectScanHandlers() {
   OnClick(Button6, &TForm1::Button6Click);
   OnClick(Button27, &TForm1::Button27Click);
 
-  struct PaneButtons {
-    ResultPane* pane;
-    QPushButton *selectAll, *exportButton, *clipboard, *clear;
-  };
-  const PaneButtons panes[] = {{&Pane1(), Button11, Button7, Button9, Button10},
-                               {&Pane2(), Button15, Button12, Button13, Button14},
-                               {&Pane3(), Button19, Button16, Button17, Button18},
-                               {&Pane5(), Button23, Button20, Button21, Button22}};
-  for (const auto& p : panes) {
-    ResultPane* pane = p.pane;
-    connect(p.selectAll, &QPushButton::clicked, this,
-            [this, pane] { Guarded([&] { pane->SelectAllClick(); }); });
-    connect(p.exportButton, &QPushButton::clicked, this,
-            [this, pane] { Guarded([&] { pane->ExportClick(this); }); });
-    connect(p.clipboard, &QPushButton::clicked, this,
-            [this, pane] { Guarded([&] { pane->ClipboardClick(); }); });
-    connect(p.clear, &QPushButton::clicked, this,
-            [this, pane] { Guarded([&] { pane->ClearClick(); }); });
+  for (ScanPage& page : scanPages_) {
+    ConnectPaneButtons(page, this,
+                       [this](const std::function<void()>& handler) { Guarded(handler); });
   }
   connect(PageControl1, &QTabWidget::currentChanged, this,
           [this](int index) { Guarded([&] { PageShown(index); }); });
 }
 
 void TForm1::PageShown(int index) {
-  switch (index) {
-    case 0:
+  if (!IsScanPage(index)) return;
+  switch (static_cast<Page>(index)) {
+    case Page::ScanFile:
       TabSheet1Show();
       break;
-    case 1:
+    case Page::ScanFolders:
       TabSheet3Show();
       break;
-    case 2:
+    case Page::ScanText:
       TabSheet2Show();
       break;
-    case 3:
+    case Page::ScanUrls:
       TabSheet4Show();
       break;
     default:
@@ -111,7 +98,12 @@ void TForm1::Button2Click() {
   Button2->setEnabled(false);
   Pane1().ClearBox();
   SetMarquee(ProgressBar3, true);
-  ScanFileForEmails(path, Pane1());
+  if (CheckBox9->isChecked()) {
+    // Scan File has no size limit of its own, for the file or what it holds.
+    ScanDocumentForEmails(path, Pane1(), nullptr, 0);
+  } else {
+    ScanFileForEmails(path, Pane1());
+  }
   Pane1().RefreshPaneButtons();
   Button2->setEnabled(true);
   Button26->setEnabled(false);

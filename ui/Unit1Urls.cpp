@@ -46,18 +46,22 @@ void TForm1::Button25Click() {
   Button25->setEnabled(false);
   Button28->setEnabled(true);
   const TextFileLines list = ReadTextFileLines(path);
-  if (!list.ok || list.lines.empty()) {
+  if (!list.ok() || list.value().empty()) {
     Button25->setEnabled(true);
     Button28->setEnabled(false);
     // The failure escapes the handler, as it would from the list reader, to reach the
     // application's standard error box once the buttons are back.
-    if (!list.ok) throw std::runtime_error(list.error + ".");
+    if (!list.ok()) throw std::runtime_error(list.error() + ".");
     return;
   }
   Button8->setEnabled(false);
   Pane5().ClearBox();
   SetMarquee(ProgressBar1, true);
-  ScanUrlListLines(list.lines, Pane5(), &FetchUrlInWorker);
+  const bool readDocuments = CheckBox9->isChecked();
+  ScanUrlListLines(
+      list.value(), Pane5(),
+      [readDocuments](const std::string& url) { return FetchUrlInWorker(url, readDocuments); },
+      readDocuments);
   Pane5().RefreshPaneButtons();
   SetMarquee(ProgressBar1, false);
   Button8->setEnabled(true);

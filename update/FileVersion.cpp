@@ -89,9 +89,9 @@ bool ReadVersionRecord(int fd, FixedVersionRecord& record) {
 }  // namespace
 
 QString GetFileVersionText(const QString& fileName) {
-  std::string error;
-  const int fd = OpenRegularFile(QFile::encodeName(fileName).toStdString(), error);
-  if (fd < 0) return {};
+  const Result<int> opened = OpenRegularFile(QFile::encodeName(fileName).toStdString());
+  if (!opened.ok()) return {};
+  const int fd = opened.value();
   FixedVersionRecord record{};
   const bool found = ReadVersionRecord(fd, record);
   ::close(fd);

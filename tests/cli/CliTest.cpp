@@ -17,98 +17,29 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/TempDir.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {
 
 using namespace std::string_literals;
 using testing::ReadWholeFile;
+using testing::RunOptions;
+using testing::RunProgram;
+using testing::RunResult;
 using testing::TempDir;
 
-struct RunResult {
-  int exitCode = -1;  // the exit status, or minus the signal that ended the child
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with these arguments (no shell involved) and the given standard input.
-// The child gets the C locale, so that the exclusion list's order does not depend on the
-// machine, and optionally a limit on the size of any file it writes.
+// Runs the program with these arguments and the given standard input, optionally with a limit
+// on the size of any file it writes.
 RunResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
                  rlim_t fileSizeLimit = RLIM_INFINITY) {
-  ::signal(SIGPIPE, SIG_IGN);  // a child that does not read its input must not end the test
-  std::vector<std::string> argStore = {TESSARINE_CLI};
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string env1 = "LC_ALL=C", env2 = "PATH=/usr/bin:/bin";
-  char* envp[] = {env1.data(), env2.data(), nullptr};
-
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) {
-    ADD_FAILURE() << "pipe2 failed";
-    return {};
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    if (fileSizeLimit != RLIM_INFINITY) {
-      const rlimit limit{fileSizeLimit, fileSizeLimit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      ::sigaction(SIGXFSZ, &ignore, nullptr);  // a write past the limit then fails with EFBIG
-    }
-    ::execve(argv[0], argv.data(), envp);
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  RunResult result;
-  size_t written = 0;
-  int inFd = in[1];
-  if (input.empty()) {
-    ::close(inFd);
-    inFd = -1;
-  }
-  int outFd = out[0], errFd = err[0];
-  while (outFd >= 0 || errFd >= 0) {
-    pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
-    if (::poll(fds, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int k = 0; k < 2; ++k) {
-      if (!fds[k].revents) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (k == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[k].fd);
-        (k == 0 ? outFd : errFd) = -1;
-      }
-    }
-    if (inFd >= 0 && fds[2].revents) {
-      const ssize_t n = ::write(inFd, input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<size_t>(n);
-      if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == input.size()) {
-        ::close(inFd);
-        inFd = -1;
-      }
-    }
-  }
-  if (inFd >= 0) ::close(inFd);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return result;
+  std::vector<std::string> argv = {TESSARINE_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.input = input;
+  options.fileSizeLimit = fileSizeLimit;
+  return RunProgram(argv, options);
 }
 
 int CountLines(const std::string& text) {

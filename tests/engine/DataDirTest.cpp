@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {

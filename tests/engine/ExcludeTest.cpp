@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/Exclude.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "engine/Extract.h"
 #include "engine/Text.h"
-#include "tests/engine/EngineTest.h"
+#include "tests/support/EngineTest.h"
 
 namespace tessarine {
 namespace {

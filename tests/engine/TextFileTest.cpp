@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/TextFile.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {
@@ -37,8 +37,8 @@ TEST_P(ReadTextFileLinesDecodes, FileBytesGiveLines) {
   TempDir dir;
   const std::string path = dir.Write("f.txt", GetParam().bytes);
   const TextFileLines file = ReadTextFileLines(path);
-  ASSERT_TRUE(file.ok) << file.error;
-  EXPECT_EQ(file.lines, GetParam().lines);
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(file.value(), GetParam().lines);
 }
 
 const DecodeCase kDecodeCases[] = {
@@ -102,9 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadTextFileLinesDecodes, ::testing::ValuesIn(kD
 TEST(ReadTextFileLines, MissingFileNamesItsFullPathAndReason) {
   TempDir dir;
   const TextFileLines file = ReadTextFileLines(dir / "missing.txt");
-  EXPECT_FALSE(file.ok);
-  EXPECT_TRUE(file.lines.empty());
-  EXPECT_EQ(file.error,
+  EXPECT_FALSE(file.ok());
+  EXPECT_EQ(file.error(),
             "Cannot open file \"" + (dir / "missing.txt") + "\". " + std::strerror(ENOENT));
 }
 
@@ -115,8 +114,8 @@ TEST(ReadTextFileLines, RelativePathIsReportedInFull) {
   std::filesystem::current_path(dir.path());
   const TextFileLines file = ReadTextFileLines("./sub/../missing.txt");
   std::filesystem::current_path(previous);
-  EXPECT_FALSE(file.ok);
-  EXPECT_EQ(file.error,
+  EXPECT_FALSE(file.ok());
+  EXPECT_EQ(file.error(),
             "Cannot open file \"" + (dir / "missing.txt") + "\". " + std::strerror(ENOENT));
 }
 
@@ -132,9 +131,8 @@ TEST_P(ReadTextFileLinesRefuses, WithOpenError) {
   TempDir dir;
   const std::string path = GetParam().make(dir);
   const TextFileLines file = ReadTextFileLines(path);
-  EXPECT_FALSE(file.ok);
-  EXPECT_TRUE(file.lines.empty());
-  EXPECT_EQ(file.error.rfind("Cannot open file \"" + path + "\". ", 0), 0u) << file.error;
+  EXPECT_FALSE(file.ok());
+  EXPECT_EQ(file.error().rfind("Cannot open file \"" + path + "\". ", 0), 0u) << file.error();
 }
 
 const NotAFileCase kNotAFileCases[] = {
@@ -151,8 +149,8 @@ TEST(ReadTextFileLines, SymlinkReadsItsTarget) {
   TempDir dir;
   const std::string link = dir.MakeSymlink("link", dir.Write("target.txt", "x\ny\n"));
   const TextFileLines file = ReadTextFileLines(link);
-  ASSERT_TRUE(file.ok) << file.error;
-  EXPECT_EQ(file.lines, (Lines{"x", "y"}));
+  ASSERT_TRUE(file.ok()) << file.error();
+  EXPECT_EQ(file.value(), (Lines{"x", "y"}));
 }
 
 TEST(ReadTextFileLines, FileWithoutReadPermissionFails) {
@@ -161,8 +159,8 @@ TEST(ReadTextFileLines, FileWithoutReadPermissionFails) {
   const std::string path = dir.Write("locked.txt", "a\n");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   const TextFileLines file = ReadTextFileLines(path);
-  EXPECT_FALSE(file.ok);
-  EXPECT_EQ(file.error, "Cannot open file \"" + path + "\". " + std::strerror(EACCES));
+  EXPECT_FALSE(file.ok());
+  EXPECT_EQ(file.error(), "Cannot open file \"" + path + "\". " + std::strerror(EACCES));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/Validation.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {
@@ -201,9 +201,9 @@ TEST_P(LoadTldListsEncoding, KeepsEntriesInFileOrder) {
   TempDir dir;
   dir.Write("GTLD.db", GetParam().encode(u"com\r\n net \r\n\r\n(?i)org\r\n"));
   dir.Write("CTLD.db", GetParam().encode(u"de\nuk"));
-  LoadTldLists(dir.path() + "/");
-  EXPECT_EQ(GenericTldList, (Lines{"com", " net ", "", "(?i)org"}));
-  EXPECT_EQ(CountryTldList, (Lines{"de", "uk"}));
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
+  EXPECT_EQ(CurrentTldLists()->generic(), (Lines{"com", " net ", "", "(?i)org"}));
+  EXPECT_EQ(CurrentTldLists()->country(), (Lines{"de", "uk"}));
   EXPECT_TRUE(IsValidEmail("a@b.net"));
   EXPECT_TRUE(IsValidEmail("a@b.ORG"));
   EXPECT_TRUE(IsValidEmail("a@b.uk"));
@@ -222,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadTldListsEncoding, ::testing::ValuesIn(kEncod
 
 TEST_F(EngineTest, LoadTldListsWithoutFilesLeavesNothingValid) {
   TempDir dir;
-  LoadTldLists(dir.path() + "/");
-  EXPECT_TRUE(GenericTldList.empty());
-  EXPECT_TRUE(CountryTldList.empty());
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
+  EXPECT_TRUE(CurrentTldLists()->generic().empty());
+  EXPECT_TRUE(CurrentTldLists()->country().empty());
   EXPECT_FALSE(IsValidEmail("a@b.com"));
   EXPECT_EQ(Extract("a@b.com c@d.de"), Lines{});
 }
@@ -233,16 +233,16 @@ TEST_F(EngineTest, LoadTldListsTakesAFolderForAMissingFile) {
   TempDir dir;
   dir.MakeFolder("GTLD.db");
   dir.Write("CTLD.db", "de\n");
-  LoadTldLists(dir.path() + "/");
-  EXPECT_TRUE(GenericTldList.empty());
-  EXPECT_EQ(CountryTldList, Lines{"de"});
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
+  EXPECT_TRUE(CurrentTldLists()->generic().empty());
+  EXPECT_EQ(CurrentTldLists()->country(), Lines{"de"});
 }
 
 TEST_F(EngineTest, LoadTldListsFollowsSymlinks) {
   TempDir dir;
   dir.MakeSymlink("GTLD.db", dir.Write("generic.txt", "com\n"));
-  LoadTldLists(dir.path() + "/");
-  EXPECT_EQ(GenericTldList, Lines{"com"});
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
+  EXPECT_EQ(CurrentTldLists()->generic(), Lines{"com"});
 }
 
 struct UnreadableCase {
@@ -254,24 +254,20 @@ struct UnreadableCase {
 class LoadTldListsUnreadable : public EngineTest,
                                public ::testing::WithParamInterface<UnreadableCase> {};
 
-// An existing file that cannot be read raises the reader's description, and the second file
+// An existing file that cannot be read fails with the reader's description, and the second file
 // is not read after a failure of the first.
-TEST_P(LoadTldListsUnreadable, RaisesTldReadError) {
+TEST_P(LoadTldListsUnreadable, FailsWithTheReadersDescription) {
   TempDir dir;
   dir.Write("GTLD.db", "com\n");
   dir.Write("CTLD.db", "de\n");
   const std::string bad = dir / GetParam().unreadable;
   std::filesystem::remove(bad);
   dir.MakeFifo(GetParam().unreadable);
-  try {
-    LoadTldLists(dir.path() + "/");
-    FAIL() << "no error for " << bad;
-  } catch (const TldReadError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("Cannot open file \"" + bad + "\". ", 0), 0u)
-        << error.what();
-  }
-  EXPECT_EQ(GenericTldList, GetParam().expectedGeneric);
-  EXPECT_TRUE(CountryTldList.empty());
+  const Status loaded = LoadTldLists(dir.path() + "/");
+  ASSERT_FALSE(loaded.ok()) << "no error for " << bad;
+  EXPECT_EQ(loaded.error().rfind("Cannot open file \"" + bad + "\". ", 0), 0u) << loaded.error();
+  EXPECT_EQ(CurrentTldLists()->generic(), GetParam().expectedGeneric);
+  EXPECT_TRUE(CurrentTldLists()->country().empty());
 }
 
 const UnreadableCase kUnreadableCases[] = {
@@ -282,12 +278,12 @@ const UnreadableCase kUnreadableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, LoadTldListsUnreadable, ::testing::ValuesIn(kUnreadableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, LoadTldListsRaisesForFileWithoutReadPermission) {
+TEST_F(EngineTest, LoadTldListsFailsForFileWithoutReadPermission) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
   const std::string path = dir.Write("GTLD.db", "com\n");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  EXPECT_THROW(LoadTldLists(dir.path() + "/"), TldReadError);
+  EXPECT_FALSE(LoadTldLists(dir.path() + "/").ok());
 }
 
 }  // namespace

@@ -14,77 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/TempDir.h"
 #include "tests/folder/DeepTree.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {
 
+using testing::RunProgram;
+using testing::RunResult;
 using testing::TempDir;
 
-struct RunResult {
-  int exitCode = -1;  // the exit status, or minus the signal that ended the child
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with these arguments (no shell), no standard input and the C locale.
+// Runs the program with these arguments, no standard input and the C locale.
 RunResult RunCli(const std::vector<std::string>& args) {
-  std::vector<std::string> store = {TESSARINE_CLI};
-  store.insert(store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string locale = "LC_ALL=C", path = "PATH=/usr/bin:/bin";
-  char* envp[] = {locale.data(), path.data(), nullptr};
-
-  RunResult result;
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2 failed";
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot run " << argv[0];
-    ::close(out[0]);
-    ::close(err[0]);
-    return result;
-  }
-  int fds[2] = {out[0], err[0]};
-  std::string* into[2] = {&result.out, &result.err};
-  while (fds[0] >= 0 || fds[1] >= 0) {
-    pollfd wait[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-    if (::poll(wait, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int k = 0; k < 2; ++k) {
-      if (!wait[k].revents) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fds[k], buffer, sizeof buffer);
-      if (n > 0) {
-        into[k]->append(buffer, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[k]);
-        fds[k] = -1;
-      }
-    }
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  return result;
+  std::vector<std::string> argv = {TESSARINE_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv);
 }
 
 class FolderCli : public ::testing::Test {

@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "scan/FolderScan.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/engine/TempDir.h"
+#include "scan/FolderQueue.h"
+#include "scan/FolderWalk.h"
+#include "scan/FolderWorkers.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {
@@ -47,16 +49,6 @@ class FolderPoolTest : public testing::EngineTest {
   }
 
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    FolderStopRequest = false;
-  }
-  void TearDown() override {
-    FolderScanFileProbe = nullptr;
-    FolderStopRequest = false;
-    EngineTest::TearDown();
-  }
-
   FolderScanOptions Options(unsigned threads) const {
     FolderScanOptions options;
     options.folder = dir.path();
@@ -170,11 +162,10 @@ TEST_F(FolderPoolTest, EveryThreadCountGivesWhatOneThreadGives) {
 
 TEST_F(FolderPoolTest, FilesThatVanishOrShrinkDuringTheWalkGiveWhatOneThreadGives) {
   const std::vector<std::string> pool = AddressPool(50);
-  static std::string root;
-  root = dir.path();
+  const std::string root = dir.path();
   // Runs on the walking thread as it reaches each file: the same files change at the same
   // points of the walk whatever the number of threads.
-  auto probe = [](const std::string& path) {
+  auto observer = [&root](const std::string& path) {
     if (path == root + "/f110.txt") {
       ::unlink((root + "/f111.txt").c_str());
       ::unlink((root + "/f140.txt").c_str());
@@ -190,10 +181,10 @@ TEST_F(FolderPoolTest, FilesThatVanishOrShrinkDuringTheWalkGiveWhatOneThreadGive
       Put("f" + std::to_string(100 + i) + ".txt", Text(again, 2000, pool));
     }
     Put("sub/inner.txt", "inner@example.com");
-    FolderScanFileProbe = probe;
+    FolderScanOptions options = Options(threads);
+    options.fileReached = observer;
     AddressList list;
-    ScanFolderTree(Options(threads), list);
-    FolderScanFileProbe = nullptr;
+    ScanFolderTree(options, list);
     return list.lines();
   };
   const Lines one = scanWhileChanging(1);
@@ -306,11 +297,12 @@ TEST_F(FolderPoolTest, ClosingWhileFilesAreReadEndsEveryThread) {
     size_t closeAt_;
     size_t count_ = 0;
   };
+  FolderScanWorkers workers;
   for (size_t closeAt : {1, 300, 499}) {
     SCOPED_TRACE(closeAt);
     auto queue = std::make_shared<ClosingQueue>(closeAt);
-    ASSERT_TRUE(StartFolderScanWorker(Options(4), queue));
-    JoinFolderScanWorkers();
+    ASSERT_TRUE(workers.Start(Options(4), queue).ok());
+    workers.JoinAll();
     EXPECT_TRUE(queue->Finished());
     FolderScanSink::Batch batch;
     queue->TakeAll(batch);

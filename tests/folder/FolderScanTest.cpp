@@ -14,11 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "scan/FolderScan.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/engine/TempDir.h"
+#include "scan/FolderQueue.h"
+#include "scan/FolderWalk.h"
+#include "scan/FolderWorkers.h"
 #include "tests/folder/DeepTree.h"
-#include "tests/folder/WalkHold.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WalkHold.h"
 
 namespace tessarine {
 namespace {
@@ -38,16 +40,6 @@ void TakeInto(FolderScanSink& queue, Lines& lines) {
 
 class FolderScanTest : public testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    FolderStopRequest = false;
-  }
-  void TearDown() override {
-    FolderScanFileProbe = nullptr;
-    FolderStopRequest = false;
-    EngineTest::TearDown();
-  }
-
   // Writes the file, with its folders, under the tree's root.
   std::string Put(const std::string& relative, const std::string& bytes) {
     const std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
@@ -72,13 +64,10 @@ class FolderScanTest : public testing::EngineTest {
   }
 
   // The paths the walk hands to the file scan, in order (whether or not they are then read).
-  static Lines PathsChecked(const FolderScanOptions& options) {
-    static Lines* seen;
+  static Lines PathsChecked(FolderScanOptions options) {
     Lines paths;
-    seen = &paths;
-    FolderScanFileProbe = [](const std::string& path) { seen->push_back(path); };
+    options.fileReached = [&paths](const std::string& path) { paths.push_back(path); };
     Walk(options);
-    FolderScanFileProbe = nullptr;
     return paths;
   }
 
@@ -332,10 +321,10 @@ TEST_F(FolderScanTest, FilesAndFoldersThatChangeDuringTheWalkGiveWhatIsLeft) {
   Put("c-stays.txt", "stays@example.com");
   Put("d-folder-vanishes/inner.txt", "inner@example.com");
   Put("e-folder-stays/inner.txt", "other@example.com");
-  static std::string root;
-  root = dir.path();
+  const std::string root = dir.path();
+  FolderScanOptions options = Options();
   // Runs just before each file is checked, after the listing has seen it.
-  FolderScanFileProbe = [](const std::string& path) {
+  options.fileReached = [&root](const std::string& path) {
     if (path == root + "/a-shrinks.txt") {
       ASSERT_EQ(::truncate(path.c_str(), 17), 0);
     }
@@ -346,7 +335,7 @@ TEST_F(FolderScanTest, FilesAndFoldersThatChangeDuringTheWalkGiveWhatIsLeft) {
       std::filesystem::remove_all(root + "/d-folder-vanishes");
     }
   };
-  EXPECT_EQ(Walk(Options()), (Lines{"kept@example.com", "stays@example.com", "other@example.com"}));
+  EXPECT_EQ(Walk(options), (Lines{"kept@example.com", "stays@example.com", "other@example.com"}));
 }
 
 TEST_F(FolderScanTest, UnreadableFolderContributesNothingAndTheWalkGoesOn) {
@@ -403,15 +392,15 @@ TEST_F(FolderScanTest, DeepWalkComesBackToWideFoldersAboveIt) {
   Put("b/5.txt", "five@example.com");
   EXPECT_EQ(Walk(Options()), (Lines{"three@example.com", "four@example.com", "one@example.com",
                                     "two@example.com", "five@example.com"}));
-  static std::string root;
-  root = dir.path();
+  const std::string root = dir.path();
+  FolderScanOptions options = Options();
   // Deep below "a/b", "a" is renamed: the walk cannot come back to it, and skips its "c" and "d".
-  FolderScanFileProbe = [](const std::string& path) {
+  options.fileReached = [&root](const std::string& path) {
     if (path.size() >= 6 && path.compare(path.size() - 6, 6, "/3.txt") == 0) {
       ASSERT_EQ(::rename((root + "/a").c_str(), (root + "/moved").c_str()), 0);
     }
   };
-  EXPECT_EQ(Walk(Options()), (Lines{"three@example.com", "five@example.com"}));
+  EXPECT_EQ(Walk(options), (Lines{"three@example.com", "five@example.com"}));
 }
 
 TEST(FolderScanQueue, LosesNothingAndKeepsOrderBetweenTwoThreads) {
@@ -458,14 +447,15 @@ TEST(FolderScanQueue, MarksEachAddressQueuedBeforeWithCaseIgnored) {
 TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
   Put("1.txt", "one@example.com");
   Put("2.txt", "two@example.com");
+  FolderScanWorkers workers;
   {
     auto queue = std::make_shared<FolderScanSink>();
-    ASSERT_TRUE(StartFolderScanWorker(Options(), queue));
+    ASSERT_TRUE(workers.Start(Options(), queue).ok());
     while (!queue->Finished()) queue->WaitForWork(std::chrono::milliseconds(1));
     Lines found;
     TakeInto(*queue, found);
     EXPECT_EQ(found, (Lines{"one@example.com", "two@example.com"}));
-    JoinFolderScanWorkers();
+    workers.JoinAll();
   }
   // The starter lets go of the queue and its options while the worker is held mid-walk.
   WalkHold hold("2.txt");
@@ -474,13 +464,14 @@ TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
     auto queue = std::make_shared<FolderScanSink>();
     watched = queue;
     FolderScanOptions options = Options();
-    ASSERT_TRUE(StartFolderScanWorker(options, queue));
+    options.fileReached = hold.Observer();
+    ASSERT_TRUE(workers.Start(options, queue).ok());
   }
   hold.WaitUntilReached();
   EXPECT_FALSE(watched.expired());
   ClosingFlag = true;
   hold.Release();
-  JoinFolderScanWorkers();
+  workers.JoinAll();
   EXPECT_TRUE(watched.expired());
 }
 

@@ -48,8 +48,8 @@ for program in tessarine tessarine-cli; do
   binary=$work/root/usr/bin/$program
   # The package of each library the program links directly must be in Depends.
   for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldconfig -p | awk -v s="$soname" '$1 == s && /x86-64|x86_64|64bit/ { print $NF; exit }')
-    [ -n "$path" ] || path=$(ldconfig -p | awk -v s="$soname" '$1 == s { print $NF; exit }')
+    path=$(ldconfig -p | awk -v s="$soname" '!found && $1 == s && /x86-64|x86_64|64bit/ { print $NF; found = 1 }')
+    [ -n "$path" ] || path=$(ldconfig -p | awk -v s="$soname" '!found && $1 == s { print $NF; found = 1 }')
     owner=
     for candidate in "$(realpath "$path")" "$path"; do
       owner=$(dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) || true

@@ -11,8 +11,8 @@
 
 #include "engine/TextFile.h"
 #include "scan/ScanFile.h"
-#include "tests/engine/EngineTest.h"
-#include "tests/engine/TempDir.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {

@@ -19,9 +19,9 @@
 #include <memory>
 #include <thread>
 
-#include "UiTestSupport.h"
-#include "scan/FolderScan.h"
-#include "tests/folder/WalkHold.h"
+#include "scan/FolderWalk.h"
+#include "tests/support/WalkHold.h"
+#include "tests/support/WindowTest.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/TSpinEdit.h"
@@ -107,6 +107,7 @@ class FolderScanPageTest : public QObject {
   // Runs the action inside the scan's wait, once the walk is held and the box holds `lines`
   // lines; then lets the walk go on unless told to keep it held.
   void WhenHeld(WalkHold& hold, int lines, std::function<void()> action, bool release = true) {
+    form_->SetFolderWalkObserver(hold.Observer());
     auto* poll = new QTimer(form_.get());
     poll->setInterval(5);
     auto patience = std::make_shared<int>(1000);
@@ -141,8 +142,7 @@ class FolderScanPageTest : public QObject {
     form_->PageControl1->setCurrentIndex(1);
   }
   void cleanup() {
-    tessarine::JoinFolderScanWorkers();
-    form_.reset();
+    form_.reset();  // its end waits for its folder workers
     files_.reset();
     config_.reset();
   }
@@ -267,6 +267,31 @@ class FolderScanPageTest : public QObject {
          {form_->Button15, form_->Button12, form_->Button13, form_->Button14}) {
       QCOMPARE(button->isEnabled(), !expected.isEmpty());
     }
+  }
+
+  void scanLooksInsideDocumentsWhenTicked_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("off: the raw text, as before")
+        << false
+        << QStringList{QStringLiteral("3Dqp.user@example.com"), QStringLiteral("lit@example.org"),
+                       QStringLiteral("b@example.com")};
+    QTest::newRow("on: the decoded mail")
+        << true
+        << QStringList{QStringLiteral("qp.user@example.com"),
+                       QStringLiteral("long.address.split@example.org"),
+                       QStringLiteral("b@example.com")};
+  }
+  void scanLooksInsideDocumentsWhenTicked() {
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, expected);
+    Put(QStringLiteral("letter.eml"),
+        "Subject: hi\r\nMIME-Version: 1.0\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "x=3Dqp.user@example.com long.address.sp=\r\nlit@example.org\r\n");
+    Put(QStringLiteral("sub/b.txt"), "b@example.com");
+    form_->CheckBox9->setChecked(ticked);
+    QCOMPARE(ScanFolder(Root()), Finished(expected.size()));
+    QCOMPARE(Lines(), expected);
   }
 
   void sizeLimitIsReckonedInSixtyFourBits() {

@@ -21,8 +21,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "UiTestSupport.h"
 #include "engine/Exclude.h"
+#include "tests/support/WindowTest.h"
 #include "ui/Form.UpdateAvailable.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TSpinEdit.h"
@@ -112,6 +112,7 @@ class MainWindowTest : public QObject {
     }
     QVERIFY(!form->CheckBox2->isChecked());
     QVERIFY(!form->CheckBox3->isChecked());
+    QVERIFY(!form->CheckBox9->isChecked());
     QVERIFY(!tessarine::ExcludeEnabled);
     QCOMPARE(form->SpinEdit1->text(), QStringLiteral("50"));
     QCOMPARE(form->PageControl1->currentIndex(), 0);
@@ -135,6 +136,8 @@ class MainWindowTest : public QObject {
                                 << "1" << QVariant(1);
     QTest::newRow("filter on") << "ExcludeEmails" << QVariant(1) << "CheckBox3"
                                << "1" << QVariant(1);
+    QTest::newRow("documents read") << "ReadDocuments" << QVariant(1) << "CheckBox9"
+                                    << "1" << QVariant(1);
     QTest::newRow("size below range") << "MBsValue" << QVariant(0) << "SpinEdit1"
                                       << "1" << QVariant(1);
     QTest::newRow("size above range") << "MBsValue" << QVariant(250000) << "SpinEdit1"
@@ -157,6 +160,19 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(config_->Stored(name).toInt(), afterStart.toInt());
     if (name == QLatin1String("ExcludeEmails")) QVERIFY(tessarine::ExcludeEnabled);
+  }
+
+  void readDocumentsIsWrittenTheMomentItChanges() {
+    auto form = MakeWindow();
+    QCOMPARE(form->CheckBox9->text(), QStringLiteral("Look inside documents, mail and archives"));
+    QVERIFY(!config_->Stored(QStringLiteral("ReadDocuments")).isValid());
+    form->CheckBox9->click();
+    QCOMPARE(config_->Stored(QStringLiteral("ReadDocuments")).toInt(), 1);
+    form.reset();
+    auto again = MakeWindow();
+    QVERIFY(again->CheckBox9->isChecked());
+    again->CheckBox9->click();
+    QCOMPARE(config_->Stored(QStringLiteral("ReadDocuments")).toInt(), 0);
   }
 
   void valueOfWrongTypeEndsStartUpInTheErrorBox() {

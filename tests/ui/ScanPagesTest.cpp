@@ -13,7 +13,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "UiTestSupport.h"
+#include "tests/support/WindowTest.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
@@ -110,6 +110,28 @@ class ScanPagesTest : public QObject {
     QVERIFY(form_->Button2->isEnabled());
     QVERIFY(!form_->Button26->isEnabled());
     QCOMPARE(form_->ProgressBar3->maximum(), 100);
+  }
+
+  void fileScanLooksInsideDocumentsWhenTicked_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("off: the raw text, as before")
+        << false
+        << QStringList{QStringLiteral("3Dqp.user@example.com"), QStringLiteral("lit@example.org")};
+    QTest::newRow("on: the decoded mail")
+        << true
+        << QStringList{QStringLiteral("qp.user@example.com"),
+                       QStringLiteral("long.address.split@example.org")};
+  }
+  void fileScanLooksInsideDocumentsWhenTicked() {
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, expected);
+    form_->CheckBox9->setChecked(ticked);
+    ScanFile(FilePath(QStringLiteral("letter.eml"),
+                      "Subject: hi\r\nMIME-Version: 1.0\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                      "x=3Dqp.user@example.com long.address.sp=\r\nlit@example.org\r\n"));
+    QCOMPARE(BoxLines(form_->Pane1()), expected);
   }
 
   void missingFileOrFolderWarnsAndKeepsTheResults_data() {

@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "UiTestSupport.h"
+#include "tests/support/WindowTest.h"
 #include "ui/FormSupport.h"
 #include "ui/Shell.h"
 #include "ui/Unit1.h"

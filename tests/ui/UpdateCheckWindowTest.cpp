@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "UiTestSupport.h"
-#include "tests/web/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
+#include "tests/support/WindowTest.h"
 #include "ui/Form.UpdateAvailable.h"
 #include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "UiTestSupport.h"
-#include "tests/web/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
+#include "tests/support/WindowTest.h"
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
 #include "ui/Unit1.h"
@@ -113,6 +113,11 @@ class UrlScanPageTest : public QObject {
             response.set_content("Ann <ann@example.com>, bob@example.org", "text/html");
           } else if (target == "/two") {
             response.set_content("BOB@EXAMPLE.ORG cy@example.de", "text/html");
+          } else if (target == "/mailto") {
+            response.set_content(
+                "<p>html&#46;ent&#x40;example.com "
+                "<a href=\"mailto:%68tml.pct@example.org\">us</a></p>",
+                "text/html");
           } else {
             if (target == "/second") site_->Hold();
             response.set_content(target.substr(1) + "@example.com", "text/html");
@@ -169,6 +174,24 @@ class UrlScanPageTest : public QObject {
          {form_->Button23, form_->Button20, form_->Button21, form_->Button22}) {
       QCOMPARE(button->isEnabled(), !expected.isEmpty());
     }
+    VerifyIdle();
+  }
+
+  void pagesAreReadAsHtmlWhenTicked_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("off: the raw text, as before")
+        << false << QStringList{QStringLiteral("68tml.pct@example.org")};
+    QTest::newRow("on: read as HTML") << true
+                                      << QStringList{QStringLiteral("html.ent@example.com"),
+                                                     QStringLiteral("html.pct@example.org")};
+  }
+  void pagesAreReadAsHtmlWhenTicked() {
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, expected);
+    form_->CheckBox9->setChecked(ticked);
+    const auto answer = Scan(FilePath(QStringLiteral("urls.txt"), Url("/mailto").toUtf8()));
+    QCOMPARE(Lines(), expected);
     VerifyIdle();
   }
 

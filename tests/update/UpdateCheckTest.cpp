@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/web/WebTest.h"
+#include "tests/support/WebTest.h"
 #include "update/uUpdateCheck.h"
 
 namespace tessarine {

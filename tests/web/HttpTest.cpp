@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scan/Http.h"
-#include "tests/web/WebTest.h"
+#include "tests/support/WebTest.h"
 
 namespace tessarine {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/Runtime.h"
 #include "scan/Http.h"
 #include "scan/UrlFetch.h"
-#include "tests/web/WebTest.h"
+#include "tests/support/WebTest.h"
 
 namespace tessarine {
 namespace {

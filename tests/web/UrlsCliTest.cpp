@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/TempDir.h"
-#include "tests/web/WebTest.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WebTest.h"
 
 namespace tessarine {
 namespace {
@@ -19,14 +20,10 @@ namespace {
 using namespace std::string_literals;
 using testing::LoopbackSite;
 using testing::ReadWholeFile;
+using testing::RunProgram;
+using testing::RunResult;
 using testing::TempDir;
 using testing::WebTest;
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
 class WebCli : public WebTest {
  protected:
@@ -36,24 +33,7 @@ class WebCli : public WebTest {
     dir_.Write("GTLD.db", "(?i)com\n(?i)org\n");
     dir_.Write("CTLD.db", "(?i)de\n");
     args.insert(args.begin(), {TESSARINE_CLI, "--data-dir", dir_.path()});
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::string path = "PATH=/usr/bin:/bin", locale = "LC_ALL=C";
-    char* envp[] = {path.data(), locale.data(), nullptr};
-    const std::string out = dir_ / "stdout", err = dir_ / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      ::execve(argv[0], argv.data(), envp);
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+    return RunProgram(args);
   }
   TempDir dir_;
 };

@@ -1,4 +1,4 @@
-#include "tests/web/LoopbackSite.h"
+#include "tests/support/LoopbackSite.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "scan/FolderScan.h"
+#include "scan/FolderWalk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,19 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/Runtime.h"
+#include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
 #include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
 
 namespace tessarine {
-
-std::atomic<bool> FolderStopRequest{false};
-std::atomic<void (*)(const std::string& path)> FolderScanFileProbe{nullptr};
 
 namespace {
 
@@ -58,9 +57,6 @@ constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
 // over one small file costs more than reading it.
 constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
 constexpr size_t kBatchFiles = 64;
-
-// Addresses that make a waiting consumer take them before its sleep is over.
-constexpr size_t kWakeCount = 4096;
 
 bool WalkStopped() {
   return StopRequested(&FolderStopRequest);
@@ -350,26 +346,6 @@ struct FileBatch {
   }
 };
 
-struct Workers {
-  std::mutex mutex;
-  std::vector<std::pair<std::thread, std::shared_ptr<FolderScanSink>>> running;
-};
-
-void JoinWorkersAtExit();
-
-Workers& TheWorkers() {
-  static Workers workers;
-  // Registered after the workers' own list exists, so it runs before that list (and every
-  // static the worker reads, all made before main) is destroyed.
-  [[maybe_unused]] static const bool registered = std::atexit(JoinWorkersAtExit) == 0;
-  return workers;
-}
-
-void JoinWorkersAtExit() {
-  FolderStopRequest = true;
-  JoinFolderScanWorkers();
-}
-
 }  // namespace
 
 bool FolderExists(const std::string& path) {
@@ -405,58 +381,29 @@ bool FileMaskMatches(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
-void FolderScanSink::Append(std::string_view address) {
-  const bool repeated = !queued_.Insert(address);
-  std::lock_guard<std::mutex> lock(mutex_);
-  queue_.text_.append(address);
-  queue_.ends_.push_back(queue_.text_.size());
-  queue_.repeated_.push_back(repeated);
-  // The consumer looks every millisecond anyway; waking it for every few addresses would cost
-  // both threads more than the addresses do.
-  if (waiting_ && queue_.ends_.size() == kWakeCount) wake_.notify_one();
-}
-
-void FolderScanSink::Finish() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  finished_ = true;
-  wake_.notify_all();
-}
-
-void FolderScanSink::TakeAll(Batch& into) {
-  into.text_.clear();
-  into.ends_.clear();
-  into.repeated_.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::swap(into, queue_);
-}
-
-bool FolderScanSink::Finished() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return finished_;
-}
-
-void FolderScanSink::WaitForWork(std::chrono::microseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  waiting_ = true;
-  wake_.wait_for(lock, timeout, [this] { return queue_.ends_.size() >= kWakeCount || finished_; });
-  waiting_ = false;
-}
-
 unsigned DefaultScanThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
-  const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
+  // The document readers' libraries are not known to be safe on several threads at once.
+  const unsigned threads = options.readDocuments  ? 1
+                           : options.threads == 0 ? DefaultScanThreads()
+                                                  : options.threads;
   FileWalk walk(options);
   int folderFd = -1;
   const std::string* name = nullptr;
   std::string path;
   if (threads == 1) {
     while (walk.Next(folderFd, name, path)) {
-      if (auto probe = FolderScanFileProbe.load()) probe(path);
+      if (options.fileReached) options.fileReached(path);
       if (WalkStopped()) return;
-      ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+      if (options.readDocuments) {
+        ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
+                                options.skipBigFiles ? options.sizeLimitBytes : 0);
+      } else {
+        ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+      }
     }
     return;
   }
@@ -478,11 +425,11 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   };
   uint64_t size = 0;
   while (walk.Next(folderFd, name, path, size)) {
-    if (auto probe = FolderScanFileProbe.load()) {
+    if (options.fileReached) {
       // A test holds the walk here and looks at what reached the sink: everything before this
       // file has, as with one thread.
       if (!submit() || !pool.Finish()) return;
-      probe(path);
+      options.fileReached(path);
     }
     if (WalkStopped()) return;
     const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
@@ -506,51 +453,6 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   }
   if (!submit()) return;
   pool.Finish();
-}
-
-void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink) {
-  try {
-    ScanFolderTree(options, *sink);
-  } catch (...) {
-    // Out of memory while listing a huge folder: the walk ends, what was found stays.
-  }
-  sink->Finish();
-}
-
-bool StartFolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink> sink) {
-  Workers& workers = TheWorkers();
-  std::vector<std::thread> ended;
-  try {
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    // Threads whose walk is over are joined here, so they never pile up.
-    auto& running = workers.running;
-    for (auto it = running.begin(); it != running.end();) {
-      if (it->second->Finished()) {
-        ended.push_back(std::move(it->first));
-        it = running.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    // Room first: once the thread runs, nothing may throw before it is held in the list.
-    running.reserve(running.size() + 1);
-    running.emplace_back(std::thread(FolderScanWorker, std::move(options), sink), sink);
-  } catch (const std::exception&) {
-    for (auto& thread : ended) thread.join();
-    return false;
-  }
-  for (auto& thread : ended) thread.join();
-  return true;
-}
-
-void JoinFolderScanWorkers() {
-  Workers& workers = TheWorkers();
-  decltype(workers.running) running;
-  {
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    running.swap(workers.running);
-  }
-  for (auto& worker : running) worker.first.join();
 }
 
 }  // namespace tessarine

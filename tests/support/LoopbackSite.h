@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/web/TestAuthority.h"
+#include "tests/support/TestAuthority.h"
 
 namespace tessarine::testing {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "tests/engine/EngineTest.h"
-#include "tests/web/LoopbackSite.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/LoopbackSite.h"
 
 namespace tessarine::testing {
 

@@ -43,12 +43,9 @@ class PrivateConfig {
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     Maker().updateHost.clear();
     UpdateSettings().Http = HttpOptions{};
-    StopFlag = false;
-    ClosingFlag = false;
-    ExcludeEnabled = false;
-    ReplaceExcludeList(nullptr);
+    ResetProcessState();
   }
-  ~PrivateConfig() { ClosingFlag = false; }
+  ~PrivateConfig() { ResetProcessState(); }
   QString path() const { return dir_.path(); }
   QString dataHome() const { return dir_.filePath(QStringLiteral("data-home")); }
 

@@ -1,6 +1,6 @@
-// The fixture of every engine test that touches process-wide state: the stop flags, the
-// exclusion filter, the top-level-domain lists and the pump hook are reset before and after
-// each test, so that no test sees what another one left behind. Test thread only.
+// The fixture of every engine test that touches process-wide state: all of it (engine/Runtime.h)
+// and the pump hook are reset before and after each test, so that no test sees what another one
+// left behind. Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,10 +23,7 @@ class EngineTest : public ::testing::Test {
     ResetGlobals();
     SetTldLists({"com", "org", "net"}, {"de", "uk"});
   }
-  void TearDown() override {
-    ResetGlobals();
-    SetTldLists({}, {});
-  }
+  void TearDown() override { ResetGlobals(); }
 
   // What the pump hook does when the engine runs pending events on the test thread.
   static inline std::function<void()> pumpAction;
@@ -55,10 +52,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   static void ResetGlobals() {
-    StopFlag = false;
-    ClosingFlag = false;
-    ExcludeEnabled = false;
-    ReplaceExcludeList(nullptr);
+    ResetProcessState();
     InstallPumpUiEvents(nullptr);
     pumpAction = nullptr;
   }

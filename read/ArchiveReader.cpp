@@ -1,0 +1,150 @@
+#include "read/ArchiveReader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <string>
+#include <vector>
+
+namespace tessarine {
+
+namespace {
+
+constexpr size_t kBlock = size_t(64) << 10;
+constexpr size_t kBlocksBetweenChecks = 16;
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+using Support = int (*)(archive*);
+
+// The decoders that libarchive runs itself. Where it lacks the library for one, it offers an
+// outside program instead and says so with ARCHIVE_WARN: such a decoder is never enabled, since
+// reading a document must not start a program.
+const std::vector<Support>& BuiltInFilters() {
+  static const std::vector<Support> filters = [] {
+    std::vector<Support> builtIn;
+    for (Support support : {&archive_read_support_filter_gzip, &archive_read_support_filter_bzip2,
+                            &archive_read_support_filter_xz, &archive_read_support_filter_lzma,
+                            &archive_read_support_filter_zstd}) {
+      archive* probe = archive_read_new();
+      if (!probe) continue;
+      if (support(probe) == ARCHIVE_OK) builtIn.push_back(support);
+      archive_read_free(probe);
+    }
+    return builtIn;
+  }();
+  return filters;
+}
+
+ArchivePtr OpenArchive(std::string_view bytes, bool compressedStream) {
+  ArchivePtr a(archive_read_new());
+  if (!a) return nullptr;
+  archive* r = a.get();
+  for (Support support : BuiltInFilters()) support(r);
+  archive_read_support_format_tar(r);
+  archive_read_support_format_gnutar(r);
+  if (compressedStream) {
+    // Inside a compressed stream: a TAR, else the content as it is.
+    archive_read_support_format_raw(r);
+  } else {
+    archive_read_support_format_zip(r);
+    archive_read_support_format_7zip(r);
+  }
+  if (archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
+  return a;
+}
+
+// Reads the current member's data, at most room bytes. Gives false when the member holds more
+// than room, or when reading should end; keeps what was read before a damaged part.
+bool ReadMember(archive* a, ReaderOutput& out, size_t room, std::string& data) {
+  data.clear();
+  char block[kBlock];
+  for (size_t blocks = 1;; ++blocks) {
+    const la_ssize_t got = archive_read_data(a, block, sizeof block);
+    if (got == 0) return true;
+    if (got < 0) {
+      // ARCHIVE_WARN carries no data and the member goes on; anything else ends it with what was
+      // read so far.
+      if (got == ARCHIVE_WARN) continue;
+      return true;
+    }
+    if (static_cast<size_t>(got) > room - data.size()) return false;
+    data.append(block, static_cast<size_t>(got));
+    // A large member is a long piece of work: stop requests are heard within it too.
+    if (blocks % kBlocksBetweenChecks == 0 && out.Stopped()) return false;
+  }
+}
+
+class ArchiveReader : public Reader {
+ public:
+  explicit ArchiveReader(bool compressedStream) : compressedStream_(compressedStream) {}
+
+  void Read(std::string_view bytes, ReaderOutput& out) const override {
+    ArchivePtr a = OpenArchive(bytes, compressedStream_);
+    if (!a) return;
+    std::string data;
+    archive_entry* entry = nullptr;
+    int damagedHeaders = 0;
+    for (;;) {
+      if (out.Stopped()) return;
+      const int status = archive_read_next_header(a.get(), &entry);
+      if (status == ARCHIVE_EOF || status == ARCHIVE_FATAL) return;
+      if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+        // A damaged header: the next one may still be whole, but not forever.
+        if (++damagedHeaders > kDamagedHeaders) return;
+        continue;
+      }
+      damagedHeaders = 0;
+      const bool raw = archive_format(a.get()) == ARCHIVE_FORMAT_RAW;
+      // A lone stream that no filter decodes is not compressed at all: handing it back would
+      // read the same bytes again one level deeper.
+      if (raw && archive_filter_count(a.get()) <= 1) return;
+      if (!raw && archive_entry_filetype(entry) != AE_IFREG) continue;
+      if (archive_entry_is_encrypted(entry)) continue;
+      const size_t room = out.Room();
+      const bool tooLarge = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
+                            static_cast<uint64_t>(archive_entry_size(entry)) > room;
+      if (tooLarge || !ReadMember(a.get(), out, room, data)) {
+        // Skipping the rest of a member costs nothing in a ZIP or a plain TAR, but inside a
+        // compressed stream or a 7z block it means decompressing all of it: a bomb ends there.
+        if (raw || !CheapToSkip(a.get())) return;
+        continue;
+      }
+      std::string_view name;
+      if (!raw) {
+        const char* path = archive_entry_pathname_utf8(entry);
+        if (!path) path = archive_entry_pathname(entry);
+        if (path) name = path;
+      }
+      if (!out.File(name, data)) return;
+      // A lone stream has one member; asking for another would decompress whatever follows.
+      if (raw) return;
+    }
+  }
+
+ private:
+  static constexpr int kDamagedHeaders = 16;
+
+  static bool CheapToSkip(archive* a) {
+    if (archive_filter_count(a) > 1) return false;
+    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    return format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_TAR;
+  }
+
+  const bool compressedStream_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> MakeArchiveReader() {
+  return std::make_unique<ArchiveReader>(false);
+}
+
+std::unique_ptr<Reader> MakeCompressedReader() {
+  return std::make_unique<ArchiveReader>(true);
+}
+
+}  // namespace tessarine

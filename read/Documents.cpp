@@ -1,0 +1,157 @@
+#include "read/Documents.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+#include "engine/TextFile.h"
+#include "read/Recognize.h"
+
+namespace tessarine {
+
+namespace {
+
+// What one call of ReadDocument shares between its levels.
+struct Session {
+  DocumentOptions options;
+  DocumentTexts& out;
+  uint64_t budget;  // bytes still allowed to nested files and decoded texts
+  bool ended = false;
+
+  bool Stopped() {
+    PumpUiEvents();
+    if (!ended && StopRequested(options.stopRequest)) ended = true;
+    return ended;
+  }
+
+  void Charge(size_t bytes) {
+    if (bytes >= budget) {
+      budget = 0;
+      ended = true;
+    } else {
+      budget -= bytes;
+    }
+  }
+
+  size_t Room() const {
+    uint64_t room = budget;
+    if (options.sizeLimitBytes > 0) room = std::min(room, options.sizeLimitBytes);
+    return static_cast<size_t>(std::min<uint64_t>(room, std::numeric_limits<size_t>::max()));
+  }
+
+  void Deliver(const std::string& source, std::string_view text) {
+    if (ended || text.empty()) return;
+    if (!out.Text(source, text)) ended = true;
+  }
+
+  void Read(int depth, const std::string& source, DocumentKind kind, std::string_view bytes);
+};
+
+// A name for a nested file that its container gave none: a compressed file's own name without
+// the compression's extension, else its position among its container's files.
+std::string NameOfUnnamed(std::string_view container, size_t ordinal) {
+  const size_t bang = container.rfind('!');
+  std::string_view base = bang == std::string_view::npos ? container : container.substr(bang + 1);
+  const size_t slash = base.find_last_of('/');
+  if (slash != std::string_view::npos) base.remove_prefix(slash + 1);
+  // Each compression's extensions, and what the file is called without it.
+  static constexpr std::pair<std::string_view, std::string_view> kSuffixes[] = {
+      {".gz", ""},      {".bz2", ""},      {".xz", ""},      {".zst", ""},     {".zstd", ""},
+      {".tgz", ".tar"}, {".tbz2", ".tar"}, {".txz", ".tar"}, {".tzst", ".tar"}};
+  const std::string lower = AsciiLower(base);
+  for (const auto& [suffix, replacement] : kSuffixes) {
+    if (lower.size() > suffix.size() && lower.ends_with(suffix)) {
+      std::string name(base.substr(0, base.size() - suffix.size()));
+      name += replacement;
+      return name;
+    }
+  }
+  return "#" + std::to_string(ordinal);
+}
+
+// The output of one reader on one file: texts go out under the file's path, nested files are
+// read one level deeper.
+class LevelOutput : public ReaderOutput {
+ public:
+  LevelOutput(Session& session, int depth, const std::string& source)
+      : session_(session), depth_(depth), source_(source) {}
+
+  void Text(std::string_view utf8) override {
+    if (session_.ended) return;
+    // A text that overdraws the budget is still read: it is in memory already, and cutting it
+    // could cut an address in two.
+    session_.Deliver(source_, utf8);
+    session_.Charge(utf8.size());
+  }
+
+  bool File(std::string_view name, std::string_view bytes) override {
+    ++files_;
+    if (session_.Stopped()) return false;
+    if (depth_ + 1 > session_.options.maxDepth) return true;
+    if (bytes.size() > Room()) return !session_.ended;
+    session_.Charge(bytes.size());
+    if (session_.ended) return false;
+    std::string source = source_;
+    source += '!';
+    if (name.empty()) {
+      source += NameOfUnnamed(source_, files_);
+    } else {
+      source += name;
+    }
+    session_.Read(depth_ + 1, source, RecognizeDocument(name, bytes), bytes);
+    return !session_.Stopped();
+  }
+
+  size_t Room() const override { return session_.ended ? 0 : session_.Room(); }
+
+  bool Stopped() override { return session_.Stopped(); }
+
+ private:
+  Session& session_;
+  const int depth_;
+  const std::string& source_;
+  size_t files_ = 0;
+};
+
+void Session::Read(int depth, const std::string& source, DocumentKind kind,
+                   std::string_view bytes) {
+  if (Stopped()) return;
+  const Reader* reader = ReaderFor(kind);
+  try {
+    if (!reader) {
+      Deliver(source, DecodeTextBytes(bytes));
+      return;
+    }
+    LevelOutput output(*this, depth, source);
+    reader->Read(bytes, output);
+  } catch (...) {
+    // Out of memory inside one file: what it gave so far stays, its siblings are still read.
+  }
+}
+
+}  // namespace
+
+bool HasReader(DocumentKind kind) {
+  return ReaderFor(kind) != nullptr;
+}
+
+void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string_view bytes,
+                    const DocumentOptions& options, DocumentTexts& out) {
+  const uint64_t factor = options.maxExpansion;
+  const uint64_t size = bytes.size();
+  const uint64_t budget = factor != 0 && size > std::numeric_limits<uint64_t>::max() / factor
+                              ? std::numeric_limits<uint64_t>::max()
+                              : size * factor;
+  Session session{options, out, budget};
+  session.Read(0, std::string(displayName), kind, bytes);
+}
+
+void ReadDocument(std::string_view displayName, std::string_view bytes,
+                  const DocumentOptions& options, DocumentTexts& out) {
+  ReadDocumentAs(RecognizeDocument(displayName, bytes), displayName, bytes, options, out);
+}
+
+}  // namespace tessarine

@@ -1,0 +1,60 @@
+// ReadDocument: one file's bytes to the decoded texts it holds, in the order they stand, with the
+// path of the nested file each text came from. This is the one place that recognises content,
+// hands each kind to its reader (Formats.h), reads the files that readers hand back in turn, and
+// holds every read within its budgets: nesting depth, total expansion, the size of one nested
+// file, stop requests and closing. Any thread; on the UI thread it runs pending events between
+// parts. Nothing is shared between calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "read/Formats.h"
+
+namespace tessarine {
+
+// How deep files may nest below the outer one, and how much they may expand.
+inline constexpr int kMaxNestingDepth = 10;
+inline constexpr uint64_t kMaxExpansion = 100;
+
+// The limits of one read, copied by value.
+struct DocumentOptions {
+  // The largest nested file read, in bytes; a larger one is skipped. 0: no limit of its own
+  // (the folder scan passes its size limit while that option is on).
+  uint64_t sizeLimitBytes = 0;
+  // Files nested deeper than this below the outer file (depth 0) are skipped.
+  int maxDepth = kMaxNestingDepth;
+  // The nested files and the texts that readers decode from them together may hold at most this
+  // many times the outer file's size; once that is spent the read ends.
+  uint64_t maxExpansion = kMaxExpansion;
+  // The caller's own stop request, read with StopFlag and ClosingFlag between parts. Not owned.
+  const std::atomic<bool>* stopRequest = nullptr;
+};
+
+// Receives the texts of a read.
+class DocumentTexts {
+ public:
+  virtual ~DocumentTexts() = default;
+  // A decoded text (UTF-8). source is the nested path of the file that holds it: the outer
+  // file's display name, then for each nested file "!" and its name there, for instance
+  // "bundle.zip!inner/letter.eml!people.csv". Gives false when reading should end (the
+  // extraction was stopped).
+  virtual bool Text(std::string_view source, std::string_view utf8) = 0;
+};
+
+// Reads the file and hands its texts to out. A file of no kind with a reader gives one text, its
+// bytes decoded as a text file is (byte-order mark or UTF-8 with U+FFFD, ended at the first
+// NUL). Damaged, truncated, encrypted, too deep, too large or too expanding parts give what
+// could be read. Never throws.
+void ReadDocument(std::string_view displayName, std::string_view bytes,
+                  const DocumentOptions& options, DocumentTexts& out);
+
+// The same, when the kind is known already (RecognizeDocument on the same bytes).
+void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string_view bytes,
+                    const DocumentOptions& options, DocumentTexts& out);
+
+// True when a file of this kind has a reader of its own; false when it is read as a text file.
+bool HasReader(DocumentKind kind);
+
+}  // namespace tessarine

@@ -1,0 +1,39 @@
+// The kinds of file that the read layer tells apart, and the table that gives each kind its
+// reader. A new format adds a kind here, its recognition in Recognize.cpp and one line in the
+// table of Formats.cpp. Readers are made once, on first use, and shared by every thread (they
+// keep no state between calls).
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "read/Reader.h"
+
+namespace tessarine {
+
+enum class DocumentKind {
+  Text,        // anything without a reader of its own: read as a text file
+  Mail,        // one MIME message (RFC 5322)
+  Mbox,        // messages one after the other, each after a "From " line
+  Html,        // HTML or XHTML
+  Archive,     // ZIP, TAR or 7z, compressed or not
+  Compressed,  // one gzip, bzip2, xz or zstd stream (a compressed TAR is an Archive)
+  Docx,
+  Xlsx,
+  Pptx,
+  Odt,
+  Ods,
+  Odp,
+  Epub,
+  Pdf,
+};
+
+// A short lower-case name of the kind, for tests and diagnostics.
+std::string_view KindName(DocumentKind kind);
+
+using ReaderFactory = std::unique_ptr<Reader> (*)();
+
+// The reader of a kind, or nullptr when that kind is read as a text file. Any thread.
+const Reader* ReaderFor(DocumentKind kind);
+
+}  // namespace tessarine

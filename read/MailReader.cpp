@@ -1,0 +1,198 @@
+#include "read/MailReader.h"
+
+#include <gmime/gmime.h>
+
+#include <mutex>
+#include <string>
+
+#include "engine/Text.h"
+#include "read/Documents.h"
+#include "read/HtmlReader.h"
+
+namespace tessarine {
+
+namespace {
+
+void InitGmime() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+}
+
+// Drops one reference of a GObject when it goes out of scope.
+template <typename T>
+struct Ref {
+  T* p;
+  explicit Ref(T* object) : p(object) {}
+  ~Ref() {
+    if (p) g_object_unref(p);
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  T* get() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+std::string_view View(GByteArray* array) {
+  return array ? std::string_view(reinterpret_cast<const char*>(array->data), array->len)
+               : std::string_view();
+}
+
+bool IsUtf8Charset(std::string_view charset) {
+  const std::string lower = AsciiLower(charset);
+  return lower.empty() || lower == "utf-8" || lower == "utf8" || lower == "us-ascii" ||
+         lower == "ascii";
+}
+
+// A part's content with its transfer encoding undone and, when a charset is named, converted to
+// UTF-8. Gives false when the content is larger than room.
+bool DecodedContent(GMimePart* part, const char* charset, size_t room, std::string& content) {
+  content.clear();
+  GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+  if (!wrapper) return true;
+  Ref<GMimeStream> memory(g_mime_stream_mem_new());
+  GMimeStream* target = memory.get();
+  Ref<GMimeStream> filtered(nullptr);
+  if (charset && !IsUtf8Charset(charset)) {
+    // A charset that the system cannot convert is left as it is: decoding as UTF-8 keeps every
+    // ASCII byte, and addresses are ASCII.
+    if (GMimeFilter* filter = g_mime_filter_charset_new(charset, "UTF-8")) {
+      filtered.p = g_mime_stream_filter_new(memory.get());
+      g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
+      g_object_unref(filter);
+      target = filtered.get();
+    }
+  }
+  if (g_mime_data_wrapper_write_to_stream(wrapper, target) < 0) return true;
+  if (filtered) g_mime_stream_flush(filtered.get());
+  const std::string_view bytes =
+      View(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get())));
+  if (bytes.size() > room) return false;
+  content.assign(bytes);
+  return true;
+}
+
+class MailWalker {
+ public:
+  explicit MailWalker(ReaderOutput& out) : out_(out) {}
+
+  // Gives false when reading should end.
+  bool Message(GMimeMessage* message, int nesting) {
+    if (out_.Stopped()) return false;
+    Headers(GMIME_OBJECT(message));
+    GMimeObject* body = g_mime_message_get_mime_part(message);
+    return body ? Object(body, nesting) : true;
+  }
+
+  void Text(std::string_view text) {
+    if (!Trim(text).empty()) out_.Text(text);
+  }
+
+ private:
+  void Headers(GMimeObject* object) {
+    GMimeHeaderList* list = g_mime_object_get_header_list(object);
+    if (!list) return;
+    std::string text;
+    const int count = g_mime_header_list_get_count(list);
+    for (int i = 0; i < count; ++i) {
+      GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+      const char* name = g_mime_header_get_name(header);
+      const char* value = g_mime_header_get_value(header);
+      if (!value) continue;
+      if (name) text.append(name).append(": ");
+      text.append(value).append("\n");
+    }
+    Text(DecodeUtf8Lossy(text));
+  }
+
+  bool Object(GMimeObject* object, int nesting) {
+    if (out_.Stopped()) return false;
+    if (GMIME_IS_MULTIPART(object)) {
+      GMimeMultipart* multipart = GMIME_MULTIPART(object);
+      const int count = g_mime_multipart_get_count(multipart);
+      for (int i = 0; i < count; ++i) {
+        if (!Object(g_mime_multipart_get_part(multipart, i), nesting + 1)) return false;
+      }
+      return true;
+    }
+    if (GMIME_IS_MESSAGE_PART(object)) {
+      GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+      // Forwarded messages count against the same depth as any other nesting.
+      if (!inner || nesting >= kMaxNestingDepth) return true;
+      return Message(inner, nesting + 1);
+    }
+    if (GMIME_IS_PART(object)) return Part(GMIME_PART(object));
+    return true;
+  }
+
+  bool Part(GMimePart* part) {
+    GMimeObject* object = GMIME_OBJECT(part);
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    const char* filename = g_mime_part_get_filename(part);
+    const bool text = type && g_mime_content_type_is_type(type, "text", "*");
+    const bool attachment = g_mime_part_is_attachment(part) || (filename && *filename);
+    std::string content;
+    if (text && !attachment) {
+      const char* charset = g_mime_content_type_get_parameter(type, "charset");
+      if (!DecodedContent(part, charset, out_.Room(), content)) return true;
+      if (g_mime_content_type_is_type(type, "text", "html")) {
+        // Converted to UTF-8 when its charset was named; the HTML may name it otherwise.
+        ReadHtml(content, "", out_);
+      } else {
+        Text(DecodeUtf8Lossy(content));
+      }
+      return !out_.Stopped();
+    }
+    // Anything else is a file of its own, with the bytes it had before it was sent.
+    if (!DecodedContent(part, nullptr, out_.Room(), content)) return true;
+    return out_.File(filename ? filename : "", content);
+  }
+
+  ReaderOutput& out_;
+};
+
+// Parses bytes as one message or, for mbox, as many, each handed to walker.
+void ParseMail(std::string_view bytes, bool mbox, ReaderOutput& out) {
+  InitGmime();
+  Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  if (!stream) return;
+  Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  if (!parser) return;
+  g_mime_parser_set_format(parser.get(), mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
+  MailWalker walker(out);
+  do {
+    if (out.Stopped()) return;
+    Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message) return;
+    if (mbox) {
+      // The "From " line names the sender as the file has it.
+      if (char* marker = g_mime_parser_get_mbox_marker(parser.get())) {
+        walker.Text(DecodeUtf8Lossy(marker));
+        g_free(marker);
+      }
+    }
+    if (!walker.Message(message.get(), 0)) return;
+  } while (mbox && !g_mime_parser_eos(parser.get()));
+}
+
+class MailReader : public Reader {
+ public:
+  explicit MailReader(bool mbox) : mbox_(mbox) {}
+  void Read(std::string_view bytes, ReaderOutput& out) const override {
+    ParseMail(bytes, mbox_, out);
+  }
+
+ private:
+  const bool mbox_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> MakeMailReader() {
+  return std::make_unique<MailReader>(false);
+}
+
+std::unique_ptr<Reader> MakeMboxReader() {
+  return std::make_unique<MailReader>(true);
+}
+
+}  // namespace tessarine

@@ -1,0 +1,223 @@
+#include "read/OfficeReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "read/XmlText.h"
+#include "read/ZipReader.h"
+
+namespace tessarine {
+namespace {
+
+const XmlTextRules kWordRules{
+    .blocks = {"p"},
+    .breaks = {"tab", "br", "cr", "noBreakHyphen"},
+    // Field codes hold the targets of links written as fields, HYPERLINK "mailto:...".
+    .holders = {"t", "instrText"},
+    .skipped = {},
+    .links = {{"fldSimple", "instr", {}, {}}},
+};
+
+const XmlTextRules kSharedStringRules{
+    .blocks = {"si"},
+    .breaks = {},
+    .holders = {"t"},
+    // Phonetic guides would run into the text they annotate.
+    .skipped = {"rPh"},
+    .links = {},
+};
+
+const XmlTextRules kSheetRules{
+    .blocks = {"c"},
+    .breaks = {},
+    .holders = {"t"},
+    .skipped = {"rPh"},
+    .links = {{"hyperlink", "display", {}, {}}},
+};
+
+const XmlTextRules kSheetCommentRules{
+    .blocks = {"comment"},
+    .breaks = {},
+    .holders = {"t"},
+    .skipped = {"rPh"},
+    .links = {},
+};
+
+const XmlTextRules kSlideRules{
+    .blocks = {"p"},
+    .breaks = {"br", "tab"},
+    .holders = {"t"},
+    .skipped = {},
+    .links = {},
+};
+
+// Relationship parts hold no text: no element of theirs is called "-".
+const XmlTextRules kRelationshipRules{
+    .blocks = {},
+    .breaks = {},
+    .holders = {"-"},
+    .skipped = {},
+    .links = {{"Relationship", "Target", "TargetMode", "External"}},
+};
+
+const XmlTextRules kMetadataRules{
+    .blocks = {},
+    .breaks = {},
+    .holders = {},
+    .skipped = {},
+    .links = {},
+    .everyElementIsBlock = true,
+};
+
+const XmlTextRules kOpenDocumentRules{
+    .blocks = {"p", "h"},
+    // A note's citation number would run into the word before it.
+    .breaks = {"s", "tab", "line-break", "note"},
+    .holders = {},
+    .skipped = {},
+    .links = {{"a", "href", {}, {}}},
+};
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The number N in "<prefix>N.xml", or -1.
+long PartNumber(std::string_view name, std::string_view prefix) {
+  if (!StartsWith(name, prefix) || !EndsWith(name, ".xml")) return -1;
+  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  if (digits.empty() || digits.size() > 9) return -1;
+  long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// What to do with one member of the container.
+struct Plan {
+  enum class How { Skip, Stream, Later, Nested } how = How::Skip;
+  const XmlTextRules* rules = nullptr;
+  long order = 0;  // Later parts are read by this key once the container has been walked
+};
+
+struct LaterPart {
+  long order;
+  std::string name;
+  std::string xml;
+  const XmlTextRules* rules;
+};
+
+// One pass over the container: parts are parsed as they are inflated, except those whose
+// order in the document differs from their order in the container, which wait in memory.
+template <typename Classify>
+void ReadParts(std::string_view bytes, ReaderOutput& out, Classify classify) {
+  ZipReader zip(bytes);
+  std::string name;
+  int64_t size = 0;
+  std::vector<LaterPart> later;
+  while (!out.Stopped() && zip.Next(&name, &size)) {
+    const Plan plan = classify(std::string_view(name));
+    switch (plan.how) {
+      case Plan::How::Skip:
+        break;
+      case Plan::How::Stream: {
+        XmlText text(*plan.rules, out);
+        zip.Read(out.Room(), [&text](std::string_view piece) { return text.Feed(piece); });
+        text.Finish();
+        if (text.Stopped()) return;
+        break;
+      }
+      case Plan::How::Later: {
+        LaterPart part{plan.order, name, {}, plan.rules};
+        if (zip.ReadAll(out.Room(), &part.xml) == ZipReader::Data::Complete) {
+          later.push_back(std::move(part));
+        }
+        break;
+      }
+      case Plan::How::Nested: {
+        std::string data;
+        if (zip.ReadAll(out.Room(), &data) == ZipReader::Data::Complete && !out.File(name, data)) {
+          return;
+        }
+        break;
+      }
+    }
+  }
+  std::stable_sort(later.begin(), later.end(),
+                   [](const LaterPart& a, const LaterPart& b) { return a.order < b.order; });
+  for (LaterPart& part : later) {
+    if (out.Stopped() || !XmlText::Read(*part.rules, part.xml, out)) return;
+    std::string().swap(part.xml);
+  }
+}
+
+Plan ClassifyOoxml(std::string_view name) {
+  using How = Plan::How;
+  if (EndsWith(name, ".rels")) return {How::Stream, &kRelationshipRules};
+  if (name == "docProps/core.xml" || name == "docProps/app.xml") {
+    return {How::Stream, &kMetadataRules};
+  }
+  if (StartsWith(name, "word/")) {
+    const std::string_view part = name.substr(5);
+    if (part == "document.xml" || part == "footnotes.xml" || part == "endnotes.xml" ||
+        part == "comments.xml" || PartNumber(part, "header") >= 0 ||
+        PartNumber(part, "footer") >= 0) {
+      return {How::Stream, &kWordRules};
+    }
+  }
+  if (name == "xl/sharedStrings.xml") return {How::Stream, &kSharedStringRules};
+  if (PartNumber(name, "xl/worksheets/sheet") >= 0) return {How::Stream, &kSheetRules};
+  if (PartNumber(name, "xl/comments") >= 0) return {How::Stream, &kSheetCommentRules};
+  // Slides in the order of their numbers, then the speaker notes.
+  if (const long n = PartNumber(name, "ppt/slides/slide"); n >= 0) {
+    return {How::Later, &kSlideRules, n};
+  }
+  if (const long n = PartNumber(name, "ppt/notesSlides/notesSlide"); n >= 0) {
+    return {How::Later, &kSlideRules, (1L << 30) + n};
+  }
+  if (name.find("/embeddings/") != std::string_view::npos) return {How::Nested};
+  return {};
+}
+
+Plan ClassifyOpenDocument(std::string_view name) {
+  using How = Plan::How;
+  if (name == "meta.xml") return {How::Stream, &kMetadataRules};
+  if (name == "content.xml" || name == "styles.xml" || EndsWith(name, "/content.xml")) {
+    return {How::Stream, &kOpenDocumentRules};
+  }
+  return {};
+}
+
+class OoxmlReader final : public Reader {
+ public:
+  void Read(std::string_view bytes, ReaderOutput& out) const override {
+    ReadParts(bytes, out, ClassifyOoxml);
+  }
+};
+
+class OpenDocumentReader final : public Reader {
+ public:
+  void Read(std::string_view bytes, ReaderOutput& out) const override {
+    ReadParts(bytes, out, ClassifyOpenDocument);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> MakeOoxmlReader() {
+  return std::make_unique<OoxmlReader>();
+}
+
+std::unique_ptr<Reader> MakeOpenDocumentReader() {
+  return std::make_unique<OpenDocumentReader>();
+}
+
+}  // namespace tessarine

@@ -1,0 +1,43 @@
+// The interface that every reader of a document format implements. A reader knows its format
+// only: recognising content, nesting (archives in mail in archives) and the budgets (depth,
+// expansion, size, stop requests) live in the one place that calls readers (read/Documents.h).
+// Readers keep no state between calls; any thread may call Read, on its own ReaderOutput.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tessarine {
+
+// What a reader hands back, in the order it stands in the document.
+class ReaderOutput {
+ public:
+  virtual ~ReaderOutput() = default;
+  // A decoded text (UTF-8). Each call is a text of its own: no address is found across two
+  // calls, so a reader joins what belongs together (the runs of one paragraph, the cells of one
+  // row) before it hands it over, and separates what does not (paragraphs) with a line break.
+  virtual void Text(std::string_view utf8) = 0;
+  // A file inside this one (an attachment, an archive member, an embedded part) with the name it
+  // has there ("" when it has none; the name is only a hint). The caller recognises its content
+  // and reads it in turn. Gives false when reading should end (a stop request or an exhausted
+  // budget); the reader then returns without handing over anything more.
+  virtual bool File(std::string_view name, std::string_view bytes) = 0;
+  // The most bytes a nested file may have now (the size limit and what is left of the
+  // expansion budget): a reader that decompresses never produces more than this for one member,
+  // and skips a member that would exceed it.
+  virtual size_t Room() const = 0;
+  // True when reading should end now (a stop request, closing, an exhausted budget). Readers ask
+  // between parts: pages, members, paragraphs. On the UI thread this also runs pending events.
+  virtual bool Stopped() = 0;
+};
+
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  // Reads one whole document and hands its texts and nested files to out. A damaged or
+  // truncated document gives what could be read; an encrypted one gives what is not encrypted
+  // (often nothing). Never throws; never writes a file; loads no external entity, DTD or URL.
+  virtual void Read(std::string_view bytes, ReaderOutput& out) const = 0;
+};
+
+}  // namespace tessarine

@@ -1,0 +1,256 @@
+#include "read/Recognize.h"
+
+#include <magic.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/Text.h"
+
+namespace tessarine {
+
+namespace {
+
+// What text gives libmagic to look at: enough for a doctype or an html element after comments.
+constexpr size_t kTextHead = 8192;
+
+// A libmagic handle per thread: a handle may not be shared between threads, and loading the
+// database once per thread costs far less than once per file.
+class MagicHandle {
+ public:
+  MagicHandle() {
+    int flags = MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_NO_CHECK_ELF |
+                MAGIC_NO_CHECK_APPTYPE | MAGIC_NO_CHECK_CDF | MAGIC_NO_CHECK_TOKENS;
+#ifdef MAGIC_NO_COMPRESS_FORK
+    // Recognition never starts a program, whatever the database asks for.
+    flags |= MAGIC_NO_COMPRESS_FORK;
+#endif
+    cookie_ = magic_open(flags);
+    if (cookie_ && magic_load(cookie_, nullptr) != 0) {
+      magic_close(cookie_);
+      cookie_ = nullptr;
+    }
+  }
+  ~MagicHandle() {
+    if (cookie_) magic_close(cookie_);
+  }
+  MagicHandle(const MagicHandle&) = delete;
+  MagicHandle& operator=(const MagicHandle&) = delete;
+
+  // The MIME type of the bytes, or "" when libmagic cannot tell.
+  std::string_view MimeType(std::string_view bytes) {
+    if (!cookie_) return {};
+    const char* type = magic_buffer(cookie_, bytes.data(), bytes.size());
+    return type ? std::string_view(type) : std::string_view();
+  }
+
+ private:
+  magic_t cookie_ = nullptr;
+};
+
+std::string_view Extension(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\!");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const size_t query = name.find_first_of("?#");
+  if (query != std::string_view::npos) name = name.substr(0, query);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool IsFieldNameChar(unsigned char c) {
+  return c > 32 && c < 127 && c != ':';
+}
+
+// Header fields that mail carries and other "Name: value" texts rarely do.
+bool IsMailField(std::string_view name) {
+  static constexpr std::string_view kFields[] = {
+      "from",        "to",           "cc",           "subject",     "date",   "message-id",
+      "reply-to",    "mime-version", "received",     "return-path", "sender", "references",
+      "in-reply-to", "bcc",          "delivered-to", "content-type"};
+  const std::string lower = AsciiLower(name);
+  for (std::string_view field : kFields) {
+    if (lower == field) return true;
+  }
+  return false;
+}
+
+// True when the text opens with a header block of mail: lines "Name: value" (with folded
+// continuation lines), at least minFields of them, at least one a field that mail carries, and
+// the block ended by an empty line (or by the end of what was looked at).
+bool OpensWithMailHeaders(std::string_view text, size_t minFields = 2) {
+  size_t pos = 0, fields = 0;
+  bool mailField = false;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    if (line.empty()) break;
+    if (line[0] == ' ' || line[0] == '\t') {
+      if (fields == 0) return false;
+      continue;
+    }
+    size_t colon = 0;
+    while (colon < line.size() && IsFieldNameChar(static_cast<unsigned char>(line[colon]))) ++colon;
+    if (colon == 0 || colon > 76 || colon == line.size() || line[colon] != ':') return false;
+    ++fields;
+    mailField = mailField || IsMailField(line.substr(0, colon));
+    if (last) break;
+  }
+  return fields >= minFields && mailField;
+}
+
+bool LooksLikeMbox(std::string_view text) {
+  if (!StartsWith(text, "From ")) return false;
+  const size_t eol = text.find('\n');
+  // The "From " line already says mail: one header field after it is enough.
+  return eol != std::string_view::npos && OpensWithMailHeaders(text.substr(eol + 1), 1);
+}
+
+// Markup that only HTML opens with, for pages that libmagic leaves as text (a fragment without
+// a doctype or an html element).
+bool OpensWithHtmlTag(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  if (i == text.size() || text[i] != '<') return false;
+  static constexpr std::string_view kTags[] = {
+      "<!doctype html", "<html", "<head", "<body", "<meta", "<div", "<p>", "<p ", "<a ",
+      "<table",         "<span", "<title"};
+  const std::string head = AsciiLower(text.substr(i, 16));
+  for (std::string_view tag : kTags) {
+    if (StartsWith(head, tag)) return true;
+  }
+  return false;
+}
+
+// No byte that text files do not hold (controls other than tab, line breaks, form feed and
+// escape) in the first bytes.
+bool LooksLikeText(std::string_view head) {
+  for (const char ch : head) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) return false;
+  }
+  return true;
+}
+
+char FirstNonBlank(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > ' ') return c;
+  }
+  return 0;
+}
+
+std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
+  static constexpr std::pair<std::string_view, DocumentKind> kSignatures[] = {
+      {"\x1F\x8B", DocumentKind::Compressed},  // gzip
+      {std::string_view("\xFD"
+                        "7zXZ\0",
+                        6),
+       DocumentKind::Compressed},                      // xz
+      {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},  // zstd
+      {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},   // 7z
+      {"%PDF-", DocumentKind::Pdf}};
+  for (const auto& [signature, kind] : kSignatures) {
+    if (StartsWith(bytes, signature)) return kind;
+  }
+  // bzip2: "BZh", the block size, then the block's magic number.
+  if (bytes.size() >= 10 && StartsWith(bytes, "BZh") && bytes[3] >= '1' && bytes[3] <= '9' &&
+      bytes.substr(4, 6) == "\x31\x41\x59\x26\x53\x59") {
+    return DocumentKind::Compressed;
+  }
+  if (bytes.size() >= 263 && (bytes.substr(257, 6) == std::string_view("ustar\0", 6) ||
+                              bytes.substr(257, 6) == "ustar ")) {
+    return DocumentKind::Archive;
+  }
+  return std::nullopt;
+}
+
+DocumentKind ZipKindByName(std::string_view ext) {
+  static constexpr std::pair<std::string_view, DocumentKind> kByExtension[] = {
+      {"docx", DocumentKind::Docx}, {"docm", DocumentKind::Docx}, {"dotx", DocumentKind::Docx},
+      {"xlsx", DocumentKind::Xlsx}, {"xlsm", DocumentKind::Xlsx}, {"xltx", DocumentKind::Xlsx},
+      {"pptx", DocumentKind::Pptx}, {"pptm", DocumentKind::Pptx}, {"potx", DocumentKind::Pptx},
+      {"odt", DocumentKind::Odt},   {"ott", DocumentKind::Odt},   {"ods", DocumentKind::Ods},
+      {"ots", DocumentKind::Ods},   {"odp", DocumentKind::Odp},   {"otp", DocumentKind::Odp},
+      {"epub", DocumentKind::Epub}};
+  const std::string lower = AsciiLower(ext);
+  for (const auto& [extension, kind] : kByExtension) {
+    if (lower == extension) return kind;
+  }
+  return DocumentKind::Archive;
+}
+
+DocumentKind KindOfText(std::string_view ext, std::string_view text) {
+  if (LooksLikeMbox(text)) return DocumentKind::Mbox;
+  if (OpensWithMailHeaders(text)) return DocumentKind::Mail;
+  const std::string lower = AsciiLower(ext);
+  if (OpensWithHtmlTag(text) || ((lower == "html" || lower == "htm" || lower == "xhtml") &&
+                                 text.find('<') != std::string_view::npos)) {
+    return DocumentKind::Html;
+  }
+  return DocumentKind::Text;
+}
+
+}  // namespace
+
+DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
+  if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
+  const std::string_view ext = Extension(name);
+  // libmagic's text tests cost milliseconds a file (more on long runs of blanks), and it leaves
+  // most mail as plain text anyway: text is told by our own checks, and only text that opens
+  // like markup or a PDF goes to libmagic, with its first few KiB.
+  const std::string_view head = bytes.substr(0, kTextHead);
+  const bool text = LooksLikeText(head);
+  if (text && FirstNonBlank(head) != '<' && !StartsWith(head, "%PDF-")) {
+    return KindOfText(ext, bytes);
+  }
+  if (text && OpensWithHtmlTag(head)) return DocumentKind::Html;
+  // The streams whose first bytes say all there is to say, without libmagic's fixed cost of
+  // most of a millisecond a call.
+  if (const auto kind = KindBySignature(bytes)) return *kind;
+  thread_local MagicHandle magic;
+  const std::string_view type = magic.MimeType(text ? head : bytes);
+
+  if (type == "message/rfc822")
+    return LooksLikeMbox(bytes) ? DocumentKind::Mbox : DocumentKind::Mail;
+  if (type == "application/mbox") return DocumentKind::Mbox;
+  if (type == "text/html" || type == "application/xhtml+xml") return DocumentKind::Html;
+  if (type == "application/pdf") return DocumentKind::Pdf;
+  if (type == "application/epub+zip") return DocumentKind::Epub;
+  if (type == "application/vnd.oasis.opendocument.text") return DocumentKind::Odt;
+  if (type == "application/vnd.oasis.opendocument.spreadsheet") return DocumentKind::Ods;
+  if (type == "application/vnd.oasis.opendocument.presentation") return DocumentKind::Odp;
+  if (StartsWith(type, "application/vnd.openxmlformats-officedocument.wordprocessingml") ||
+      StartsWith(type, "application/vnd.ms-word.")) {
+    return DocumentKind::Docx;
+  }
+  if (StartsWith(type, "application/vnd.openxmlformats-officedocument.spreadsheetml") ||
+      StartsWith(type, "application/vnd.ms-excel.")) {
+    return DocumentKind::Xlsx;
+  }
+  if (StartsWith(type, "application/vnd.openxmlformats-officedocument.presentationml") ||
+      StartsWith(type, "application/vnd.ms-powerpoint.")) {
+    return DocumentKind::Pptx;
+  }
+  // A ZIP of any kind that libmagic did not name: the extension says which document it is.
+  if (type == "application/zip" || StartsWith(bytes, "PK\x03\x04")) return ZipKindByName(ext);
+  if (type == "application/x-tar" || type == "application/x-gtar" ||
+      type == "application/x-7z-compressed") {
+    return DocumentKind::Archive;
+  }
+  if (type == "application/gzip" || type == "application/x-gzip" || type == "application/x-bzip2" ||
+      type == "application/x-xz" || type == "application/zstd" || type == "application/x-zstd") {
+    return DocumentKind::Compressed;
+  }
+  if (StartsWith(type, "text/") || type.empty()) return KindOfText(ext, bytes);
+  return DocumentKind::Text;
+}
+
+}  // namespace tessarine

@@ -1,0 +1,199 @@
+#include "read/XmlText.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "read/HtmlReader.h"  // PercentDecode
+
+namespace tessarine {
+namespace {
+
+// Lines are handed over in batches of about this size: fewer calls into the output, and a stop
+// request is seen between batches.
+constexpr size_t kBatchBytes = 16 * 1024;
+// A paragraph that never ends (damaged or hostile part) is cut into texts of this size.
+constexpr size_t kParagraphBytes = 1024 * 1024;
+
+std::string_view LocalName(const char* name) {
+  std::string_view n(name);
+  const size_t colon = n.rfind(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+bool Contains(const std::vector<std::string_view>& list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+}  // namespace
+
+struct XmlText::Parser {
+  explicit Parser(XmlText* owner) : parser(XML_ParserCreate(nullptr)) {
+    if (parser == nullptr) return;
+    XML_SetUserData(parser, owner);
+    XML_SetElementHandler(
+        parser,
+        [](void* self, const XML_Char* name, const XML_Char** attributes) {
+          static_cast<XmlText*>(self)->StartElement(name, attributes);
+        },
+        [](void* self, const XML_Char* name) { static_cast<XmlText*>(self)->EndElement(name); });
+    XML_SetCharacterDataHandler(parser, [](void* self, const XML_Char* data, int length) {
+      static_cast<XmlText*>(self)->CharacterData(
+          std::string_view(data, static_cast<size_t>(length)));
+    });
+    // No document part has a reason to declare entities: refusing them leaves nothing to
+    // expand, and without an external-entity handler expat loads nothing from outside.
+    XML_SetEntityDeclHandler(
+        parser, [](void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                   const XML_Char*, const XML_Char*, const XML_Char*) {
+          auto* owner = static_cast<XmlText*>(self);
+          owner->failed_ = true;
+          XML_StopParser(owner->parser_->parser, XML_FALSE);
+        });
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+  ~Parser() {
+    if (parser != nullptr) XML_ParserFree(parser);
+  }
+  XML_Parser parser;
+};
+
+XmlText::XmlText(const XmlTextRules& rules, ReaderOutput& out)
+    : rules_(rules), out_(out), parser_(std::make_unique<Parser>(this)) {
+  failed_ = parser_->parser == nullptr;
+}
+
+XmlText::~XmlText() = default;
+
+bool XmlText::Feed(std::string_view piece) {
+  if (failed_ || stopped_) return false;
+  // expat takes an int length: feed a huge piece in slices.
+  while (!piece.empty()) {
+    const size_t n = std::min<size_t>(piece.size(), 1 << 30);
+    if (XML_Parse(parser_->parser, piece.data(), static_cast<int>(n), XML_FALSE) != XML_STATUS_OK) {
+      failed_ = true;
+      return false;
+    }
+    if (failed_ || stopped_) return false;
+    piece.remove_prefix(n);
+  }
+  return true;
+}
+
+void XmlText::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!failed_ && !stopped_) XML_Parse(parser_->parser, "", 0, XML_TRUE);
+  if (stopped_) return;
+  EndParagraph();
+  if (!pending_.empty()) {
+    out_.Text(pending_);
+    pending_.clear();
+  }
+  stopped_ = out_.Stopped();
+}
+
+bool XmlText::Read(const XmlTextRules& rules, std::string_view xml, ReaderOutput& out) {
+  XmlText text(rules, out);
+  text.Feed(xml);
+  text.Finish();
+  return !text.Stopped();
+}
+
+void XmlText::StartElement(const char* name, const char** attributes) {
+  const std::string_view local = LocalName(name);
+  if (skipDepth_ > 0 || Contains(rules_.skipped, local)) {
+    ++skipDepth_;
+    return;
+  }
+  if (!rules_.holders.empty() && Contains(rules_.holders, local)) ++holderDepth_;
+  if (Contains(rules_.breaks, local)) paragraph_.push_back(' ');
+  for (const XmlTextRules::Link& link : rules_.links) {
+    if (link.element != local) continue;
+    const char* target = nullptr;
+    bool condition = link.onlyIf.empty();
+    for (const char** a = attributes; a[0] != nullptr; a += 2) {
+      const std::string_view attribute = LocalName(a[0]);
+      if (attribute == link.attribute) target = a[1];
+      if (!link.onlyIf.empty() && attribute == link.onlyIf) condition = link.equals == a[1];
+    }
+    if (target != nullptr && condition && target[0] != '\0') {
+      pending_ += PercentDecode(target);
+      pending_.push_back('\n');
+    }
+  }
+}
+
+void XmlText::EndElement(const char* name) {
+  if (skipDepth_ > 0) {
+    --skipDepth_;
+    return;
+  }
+  const std::string_view local = LocalName(name);
+  if (!rules_.holders.empty() && holderDepth_ > 0 && Contains(rules_.holders, local)) {
+    --holderDepth_;
+  }
+  if (rules_.everyElementIsBlock || Contains(rules_.blocks, local)) EndParagraph();
+}
+
+void XmlText::CharacterData(std::string_view data) {
+  if (skipDepth_ > 0) return;
+  if (!rules_.holders.empty() && holderDepth_ == 0) return;
+  paragraph_.append(data);
+  if (paragraph_.size() >= kParagraphBytes) EndParagraph();
+}
+
+void XmlText::EndParagraph() {
+  // A paragraph of nothing but white space adds nothing but a line.
+  if (paragraph_.find_first_not_of(" \t\r\n") != std::string::npos) {
+    pending_ += paragraph_;
+    pending_.push_back('\n');
+  }
+  paragraph_.clear();
+  if (pending_.size() >= kBatchBytes) Flush();
+}
+
+void XmlText::Flush() {
+  out_.Text(pending_);
+  pending_.clear();
+  if (out_.Stopped()) {
+    stopped_ = true;
+    XML_StopParser(parser_->parser, XML_FALSE);
+  }
+}
+
+bool VisitXmlElements(std::string_view xml,
+                      const std::function<void(std::string_view, const char**)>& visit) {
+  struct Context {
+    XML_Parser parser;
+    const std::function<void(std::string_view, const char**)>& visit;
+    bool refused = false;
+  };
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) return false;
+  Context context{parser, visit};
+  XML_SetUserData(parser, &context);
+  XML_SetStartElementHandler(parser, [](void* self, const XML_Char* name, const XML_Char** a) {
+    static_cast<Context*>(self)->visit(LocalName(name), a);
+  });
+  XML_SetEntityDeclHandler(
+      parser, [](void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                 const XML_Char*, const XML_Char*, const XML_Char*) {
+        auto* context = static_cast<Context*>(self);
+        context->refused = true;
+        XML_StopParser(context->parser, XML_FALSE);
+      });
+  XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+  bool ok = true;
+  while (ok && !xml.empty()) {
+    const size_t n = std::min<size_t>(xml.size(), 1 << 30);
+    ok = XML_Parse(parser, xml.data(), static_cast<int>(n), XML_FALSE) == XML_STATUS_OK;
+    xml.remove_prefix(n);
+  }
+  ok = ok && XML_Parse(parser, "", 0, XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return ok && !context.refused;
+}
+
+}  // namespace tessarine

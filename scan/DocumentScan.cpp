@@ -1,0 +1,155 @@
+#include "scan/DocumentScan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "engine/Runtime.h"
+#include "engine/Text.h"
+#include "engine/TextFile.h"
+#include "read/Documents.h"
+#include "read/Recognize.h"
+#include "scan/ScanFile.h"
+
+namespace tessarine {
+
+namespace {
+
+// Each text of a document into the sink, each extraction on its own, as the reader promises.
+class ExtractTexts : public DocumentTexts {
+ public:
+  ExtractTexts(AddressSink& sink, const std::atomic<bool>* stopRequest,
+               const SourceListener& onSource)
+      : sink_(sink), stopRequest_(stopRequest), onSource_(onSource) {}
+
+  bool Text(std::string_view source, std::string_view utf8) override {
+    if (onSource_) onSource_(source);
+    std::string unused;
+    ExtractEmails(utf8, &sink_, unused, stopRequest_);
+    return !StopRequested(stopRequest_);
+  }
+
+ private:
+  AddressSink& sink_;
+  const std::atomic<bool>* stopRequest_;
+  const SourceListener& onSource_;
+};
+
+// Reads from the descriptor at offset `from` to the end of the file, or at most `limit` bytes,
+// without moving its offset. Returns 0 or the error of the read that failed.
+int ReadAt(int fd, off_t from, size_t limit, std::string& bytes) {
+  bytes.clear();
+  constexpr size_t kSlice = size_t(8) << 20;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    bytes.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
+  }
+  for (;;) {
+    const size_t want = std::min(kSlice, limit - bytes.size());
+    if (want == 0) return 0;
+    const size_t had = bytes.size();
+    bytes.resize(had + want);
+    const ssize_t got = ::pread(fd, bytes.data() + had, want, from + static_cast<off_t>(had));
+    if (got < 0) {
+      bytes.resize(had);
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.resize(had + static_cast<size_t>(got));
+    if (got == 0) return 0;
+    // A large document read on the UI thread must not freeze the window.
+    PumpUiEvents();
+  }
+}
+
+// Gives the descriptor of a regular file (FIFOs, devices, sockets and folders are closed
+// unread), or -1.
+int KeepRegular(int fd) {
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSink& sink,
+                              const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
+                              const SourceListener& onSource) try {
+  std::string bytes;
+  if (const int error = ReadAt(fd, 0, kRecognizeBytes, bytes)) return error;
+  const DocumentKind kind = RecognizeDocument(displayPath, bytes);
+  if (!HasReader(kind)) {
+    if (onSource) onSource(displayPath);
+    // The head was read without moving the offset: the text is streamed from its start.
+    return ScanOpenFileForEmails(fd, sink, stopRequest);
+  }
+  if (bytes.size() == kRecognizeBytes) {
+    std::string rest;
+    if (const int error = ReadAt(fd, static_cast<off_t>(bytes.size()),
+                                 std::numeric_limits<size_t>::max() - bytes.size(), rest)) {
+      return error;
+    }
+    bytes += rest;
+  }
+  DocumentOptions options;
+  options.sizeLimitBytes = sizeLimitBytes;
+  options.stopRequest = stopRequest;
+  ExtractTexts texts(sink, stopRequest, onSource);
+  ReadDocumentAs(kind, displayPath, bytes, options, texts);
+  return 0;
+} catch (const std::bad_alloc&) {
+  // A document larger than memory: what it gave so far stays, as with a failed read.
+  return ENOMEM;
+}
+
+void ScanDocumentForEmails(const std::string& path, AddressSink& sink,
+                           const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
+                           const SourceListener& onSource) {
+  if (!FileExists(path)) return;
+  const Result<int> opened = OpenRegularFile(path);
+  if (!opened.ok()) return;
+  Fd file{opened.value()};
+  ScanOpenDocumentForEmails(file.fd, path, sink, stopRequest, sizeLimitBytes, onSource);
+}
+
+void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::string& displayPath,
+                             AddressSink& sink, const std::atomic<bool>* stopRequest,
+                             uint64_t sizeLimitBytes, const SourceListener& onSource) {
+  Fd file{
+      KeepRegular(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))};
+  if (file.fd < 0) return;
+  ScanOpenDocumentForEmails(file.fd, displayPath, sink, stopRequest, sizeLimitBytes, onSource);
+}
+
+void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,
+                       const SourceListener& onSource) {
+  const DocumentKind kind = RecognizeDocument(url, body);
+  if (!HasReader(kind)) {
+    const std::string_view text = Trim(body);
+    if (text.empty()) return;
+    if (onSource) onSource(url);
+    std::string unused;
+    ExtractEmails(text, &sink, unused);
+    return;
+  }
+  ExtractTexts texts(sink, nullptr, onSource);
+  ReadDocumentAs(kind, url, body, {}, texts);
+}
+
+}  // namespace tessarine

@@ -1,0 +1,82 @@
+// The folder walk: which files of a folder tree a folder scan reads, and in which order (each
+// folder's files in name order, then its sub-folders depth first), with the mask and the
+// hidden, system and size rules; ScanFolderTree hands each such file to ScanFileForEmails,
+// reading the files on a pool of its own threads while the calling thread walks and hands the
+// addresses on in walk order. It knows nothing of where the addresses go. Any thread; the
+// window's worker and tessarine-cli both call it, so they walk the same files in the same order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/Extract.h"
+
+namespace tessarine {
+
+inline constexpr uint64_t kMebibyte = 1048576;
+
+// What the Scan command hands to the worker, copied by value: the worker reads nothing else.
+struct FolderScanOptions {
+  // The folder to walk, already trimmed. Walked whatever its own name or attributes.
+  std::string folder;
+  // Which file names are scanned: "*" any run, "?" any one character, letter case ignored;
+  // "*.*" matches every name. Sub-folders are entered whatever the mask.
+  std::string mask = "*.*";
+  // Walk the sub-folders too. Hidden sub-folders and links to folders are never entered.
+  bool recursive = true;
+  // Skip files larger than sizeLimitBytes; a file of exactly the limit is scanned.
+  bool skipBigFiles = true;
+  uint64_t sizeLimitBytes = 50 * kMebibyte;
+  // Skip files whose name starts with ".".
+  bool skipHidden = true;
+  // Skip entries that are neither regular files nor folders (FIFOs, sockets, devices). Such an
+  // entry is never opened either way: it holds no text to read.
+  bool skipSystem = true;
+  // Look inside documents, mail and archives: each file is read as what it is, and files nested
+  // in it are held to sizeLimitBytes while skipBigFiles is set. Off by default.
+  bool readDocuments = false;
+  // Threads that read and extract the files; 0 means one per core. With 1 the walking thread
+  // reads every file itself, as it always does while readDocuments is set. Whatever the number,
+  // the sink sees the same addresses in the same order: the walk's order, each file's addresses
+  // in the order found.
+  unsigned threads = 0;
+  // Watches the walk, for tests that must act at a known point: called on the walking thread
+  // with the path of each file that the walk is about to scan, before its last stop check. With
+  // several threads, every file before it has then been read and handed to the sink, as with
+  // one. Empty in the program.
+  std::function<void(const std::string& path)> fileReached;
+};
+
+// One per core, as far as the system tells; at least 1.
+unsigned DefaultScanThreads();
+
+// True when the path names an existing folder, or a link that leads to one.
+bool FolderExists(const std::string& path);
+
+// True when the file name matches the folder scan's mask: "*" matches any run of characters,
+// "?" any one character (UTF-8), ASCII letters match either case, "*.*" matches every name.
+// Linear in name length times mask length. Any thread.
+bool FileMaskMatches(std::string_view name, std::string_view mask);
+
+// Walks options.folder and hands every file that passes the mask and the skip rules to
+// ScanFileForEmails with the sink and FolderStopRequest (engine/Runtime.h). With more than one
+// thread, the walk stays on the calling thread (it defines the order) and hands out the files in
+// batches of one folder's consecutive files; workers read each batch into a list of its own, and
+// the calling thread hands those lists to the sink in walk order, making with the sink the very
+// calls one thread would make. Once a stop request is seen, nothing more reaches the sink: what
+// did is what a single thread would have given up to some point of its walk, though with several
+// threads that point may lie a few files behind the file the walk had reached. Batches read ahead
+// of the oldest one still being read are bounded in number and in bytes of addresses waiting.
+// Each folder's own files come first, in name order (ASCII letters without case, then bytes), then
+// its sub-folders one by one, each walked completely before the next. FolderStopRequest, StopFlag
+// and ClosingFlag are read before every file and every sub-folder, and end the whole walk. A folder
+// that cannot be listed, a file that vanishes or cannot be read, contributes nothing; the walk goes
+// on. Depth is no limit: each folder and file is opened from its parent folder's descriptor, so a
+// path may grow past the system's longest, and only a few folders are held open at a time. Any
+// thread; the sink is used on the calling thread only. An exception from a worker (out of memory)
+// ends the walk and comes out of the call, after every worker has ended.
+void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink);
+
+}  // namespace tessarine

@@ -1,0 +1,82 @@
+// HTML read as HTML: character references decoded, mailto: targets percent-decoded, inline
+// elements joined and blocks kept apart, and nothing fetched or loaded from outside.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "read/HtmlReader.h"
+#include "tests/read/ReadTest.h"
+
+namespace tessarine {
+namespace {
+
+using testing::Lines;
+using testing::ReadTest;
+
+struct HtmlCase {
+  const char* label;
+  std::string html;
+  Lines found;
+};
+
+class HtmlReader : public ReadTest, public ::testing::WithParamInterface<HtmlCase> {};
+
+TEST_P(HtmlReader, Finds) {
+  EXPECT_EQ(Read("page.html", GetParam().html).found, GetParam().found);
+}
+
+const HtmlCase kCases[] = {
+    {"CharacterReferences",
+     "<html><body><p>html&#46;ent&#x40;example.com</p></body></html>",
+     {"html.ent@example.com"}},
+    {"NamedReferences",
+     "<p>&lt;named.ref@example.org&gt;&nbsp;&amp;&quot;q@example.com&quot;</p>",
+     {"named.ref@example.org", "q@example.com"}},
+    {"MailtoPercentEscapes",
+     "<p><a href=\"mailto:%68tml.pct@example.org\">write</a></p>",
+     {"html.pct@example.org"}},
+    {"MailtoWithReferences",
+     "<a href=\"MAILTO:ref&#64;example.com?subject=hi\">x</a>",
+     {"ref@example.com"}},
+    {"SplitAcrossInlineElements",
+     "<p>split.<b>across</b><span>@exam</span>ple.com</p>",
+     {"split.across@example.com"}},
+    {"BlocksStayApart",
+     "<div>first@example.com</div><div>example.org</div>",
+     {"first@example.com"}},
+    {"BreakSeparates",
+     "<p>left@example.com<br>right@example.net</p>",
+     {"left@example.com", "right@example.net"}},
+    {"OrderOfTheDocument",
+     "<p>one@example.com</p><p><a href=\"mailto:two@example.com\">x</a></p><p>three@example.com"
+     "</p>",
+     {"one@example.com", "two@example.com", "three@example.com"}},
+    {"CommentsScriptsAndAttributes",
+     "<p title=\"t@example.com\">x</p><!-- c@example.com --><script>var m='s@example.com'"
+     "</script>",
+     {"t@example.com", "c@example.com", "s@example.com"}},
+    {"BrokenMarkup",
+     "<p>unclosed <b>bold@example.com <i><table><tr><td>cell@example.org",
+     {"bold@example.com", "cell@example.org"}},
+    {"Latin1DeclaredCharset",
+     "<html><head><meta charset=\"iso-8859-1\"></head><body>Gr\xFC\xDF"
+     "e latin@example.de"
+     "</body></html>",
+     {"latin@example.de"}},
+    // An external entity or DTD is never loaded: the document gives what it holds itself.
+    {"NoExternalEntities",
+     "<!DOCTYPE html SYSTEM \"file:///etc/passwd\"><html><body>&xxe; ok@example.com</body>"
+     "</html>",
+     {"ok@example.com"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlReader, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PercentDecode, OnlyWholeEscapes) {
+  EXPECT_EQ(PercentDecode("mailto:%68i%40x%2"), "mailto:hi@x%2");
+  EXPECT_EQ(PercentDecode("%zz%4"), "%zz%4");
+}
+
+}  // namespace
+}  // namespace tessarine

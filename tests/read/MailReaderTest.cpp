@@ -1,0 +1,169 @@
+// Mail read as mail: transfer encodings and charsets undone, RFC 2047 headers decoded, HTML
+// parts read as HTML, attachments read as the files they are, mbox files message by message.
+// The raw encoded form gives nothing of its own (that is what gave fragments).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/read/ArchiveFixtures.h"
+#include "tests/read/ReadTest.h"
+
+namespace tessarine {
+namespace {
+
+using testing::Container;
+using testing::Lines;
+using testing::MakeArchive;
+using testing::ReadTest;
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
+            kAlphabet[v & 63]};
+    if (out.size() % 77 == 76) out += "\r\n";
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
+  }
+  return out + "\r\n";
+}
+
+bool Has(const Lines& found, std::string_view address) {
+  return std::find(found.begin(), found.end(), address) != found.end();
+}
+
+const std::string kHtml =
+    "<html><body><p>Mail html&#46;ent&#x40;example.com or "
+    "<a href=\"mailto:%68tml.pct@example.org\">us</a></p></body></html>";
+
+// A letter with every kind of part: RFC 2047 headers, quoted-printable text with "=3D" and a
+// soft line break inside an address, a base64 HTML alternative, and a CSV attachment.
+std::string Letter() {
+  return "From: =?UTF-8?B?SsO2cmcgU2VuZGVy?= <sender@example.com>\r\n"
+         "To: =?utf-8?q?rfc2047=2Euser=40example=2Ecom?= <to@example.com>\r\n"
+         "Subject: =?iso-8859-1?q?Gr=FC=DFe_an_subject=2Eperson=40example=2Ecom?=\r\n"
+         "MIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"outer\"\r\n"
+         "\r\n"
+         "--outer\r\n"
+         "Content-Type: multipart/alternative; boundary=\"alt\"\r\n"
+         "\r\n"
+         "--alt\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n"
+         "\r\n"
+         "Reply to x=3Dqp.user@example.com or long.address.sp=\r\n"
+         "lit@example.org today.\r\n"
+         "--alt\r\n"
+         "Content-Type: text/html; charset=utf-8\r\n"
+         "Content-Transfer-Encoding: base64\r\n"
+         "\r\n" +
+         Base64(kHtml) +
+         "--alt--\r\n"
+         "--outer\r\n"
+         "Content-Type: text/csv; name=\"people.csv\"\r\n"
+         "Content-Disposition: attachment; filename=\"people.csv\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n"
+         "\r\n" +
+         Base64("name,mail\nCsv Person,csv.person@example.com\n") + "--outer--\r\n";
+}
+
+class MailReader : public ReadTest {};
+
+TEST_F(MailReader, EveryPartDecodedAndNoFragments) {
+  const auto result = Read("letter.eml", Letter());
+  const Lines expected = {
+      "sender@example.com",         "rfc2047.user@example.com", "to@example.com",
+      "subject.person@example.com", "qp.user@example.com",      "long.address.split@example.org",
+      "html.ent@example.com",       "html.pct@example.org",     "csv.person@example.com"};
+  EXPECT_EQ(result.found, expected);
+  EXPECT_NE(result.AllText().find("J\xC3\xB6rg Sender"), std::string::npos);
+  EXPECT_NE(result.AllText().find("Gr\xC3\xBC\xC3\x9F"
+                                  "e"),
+            std::string::npos);
+  EXPECT_EQ(result.SourcesOf("csv.person@example.com"), (Lines{"letter.eml!people.csv"}));
+  EXPECT_EQ(result.SourcesOf("qp.user@example.com"), (Lines{"letter.eml"}));
+}
+
+TEST_F(MailReader, Base64BodyAndCharset) {
+  const std::string mail =
+      "From: a@example.com\r\nSubject: x\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: text/plain; charset=iso-8859-1\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n" +
+      Base64(
+          "Gr\xFC\xDF"
+          "e, hidden.b64@example.com\n");
+  const auto result = Read("b64.eml", mail);
+  EXPECT_EQ(result.found, (Lines{"a@example.com", "hidden.b64@example.com"}));
+  EXPECT_NE(result.AllText().find("Gr\xC3\xBC\xC3\x9F"
+                                  "e, hidden"),
+            std::string::npos);
+}
+
+TEST_F(MailReader, AttachedArchiveAndForwardedMessage) {
+  const std::string zip = MakeArchive(Container::Zip, {{"dir/note.txt", "zipped@example.com"}});
+  const std::string mail =
+      "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: message/rfc822\r\n\r\n"
+      "From: fwd@example.com\r\nSubject: inner\r\n"
+      "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "inner.qp=\r\n@example.net\r\n"
+      "--b\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; filename=files.zip\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n" +
+      Base64(zip) + "--b--\r\n";
+  const auto result = Read("m.eml", mail);
+  EXPECT_EQ(result.found, (Lines{"a@example.com", "fwd@example.com", "inner.qp@example.net",
+                                 "zipped@example.com"}));
+  EXPECT_EQ(result.SourcesOf("zipped@example.com"), (Lines{"m.eml!files.zip!dir/note.txt"}));
+}
+
+TEST_F(MailReader, MboxMessageByMessage) {
+  const std::string mbox =
+      "From envelope@example.com Mon Jan  1 00:00:00 2024\n"
+      "From: first@example.com\nSubject: one\n\nplain body one@example.com\n\n"
+      "From other@example.com Tue Jan  2 00:00:00 2024\n"
+      "From: second@example.com\nSubject: two\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "two=3Dsplit.add=\nress@example.org\n";
+  const auto result = Read("inbox.mbox", mbox);
+  EXPECT_EQ(result.found,
+            (Lines{"envelope@example.com", "first@example.com", "one@example.com",
+                   "other@example.com", "second@example.com", "split.address@example.org"}));
+}
+
+TEST_F(MailReader, TruncatedAndDamagedMailGiveWhatCanBeRead) {
+  const std::string letter = Letter();
+  // Cut inside the HTML part's base64: the headers and the first part are whole.
+  const size_t cut = letter.find("Content-Transfer-Encoding: base64") + 60;
+  const auto truncated = Read("cut.eml", letter.substr(0, cut));
+  EXPECT_TRUE(Has(truncated.found, "qp.user@example.com"));
+  EXPECT_TRUE(Has(truncated.found, "long.address.split@example.org"));
+  EXPECT_FALSE(Has(truncated.found, "csv.person@example.com"));
+
+  // A boundary that never closes, a broken encoded word and invalid base64.
+  const std::string damaged =
+      "From: =?utf-8?q?broken <x@example.com>\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=zz\r\n\r\n--zz\r\n"
+      "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      "!!!*** not base64 ***\r\n--zz\r\nContent-Type: text/plain\r\n\r\nlast@example.com\r\n";
+  const auto result = Read("damaged.eml", damaged);
+  EXPECT_TRUE(Has(result.found, "x@example.com"));
+  EXPECT_TRUE(Has(result.found, "last@example.com"));
+}
+
+}  // namespace
+}  // namespace tessarine

@@ -1,0 +1,105 @@
+// The PDF reader on documents that the test writes byte by byte: text, link annotations,
+// damage, encryption. This executable creates no application object, as the command line
+// does not: the reader must work without one and without a display.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <string>
+#include <vector>
+
+#include "read/PdfReader.h"
+#include "tests/read/OfficeTestSupport.h"
+#include "tests/read/PdfTestSupport.h"
+
+namespace tessarine {
+namespace {
+
+using testing::MakePdf;
+using testing::PdfPage;
+using testing::RecordingOutput;
+
+const std::vector<PdfPage> kTwoPages = {
+    {"Write to alice@example.com today", {"mailto:bob%40example.org", "https://example.com/"}},
+    {"Second page: carol@example.net", {}},
+};
+
+RecordingOutput Read(const std::string& pdf) {
+  RecordingOutput out;
+  MakePdfReader()->Read(pdf, out);
+  return out;
+}
+
+TEST(PdfReader, ReadsPagesInOrderWithTheirLinkTargets) {
+  ASSERT_EQ(QCoreApplication::instance(), nullptr);
+  const RecordingOutput out = Read(MakePdf(kTwoPages));
+  const std::string all = out.All();
+  const size_t alice = all.find("Write to alice@example.com today");
+  const size_t bob = all.find("mailto:bob@example.org\n");
+  const size_t carol = all.find("Second page: carol@example.net");
+  ASSERT_NE(alice, std::string::npos) << all;
+  ASSERT_NE(bob, std::string::npos) << all;
+  ASSERT_NE(carol, std::string::npos) << all;
+  EXPECT_LT(alice, bob);
+  EXPECT_LT(bob, carol);
+  EXPECT_NE(all.find("https://example.com/\n"), std::string::npos) << all;
+}
+
+TEST(PdfReader, StopsBetweenPages) {
+  RecordingOutput out;
+  out.stopAfterTexts = 1;
+  MakePdfReader()->Read(MakePdf(kTwoPages), out);
+  ASSERT_EQ(out.texts.size(), 2u) << out.All();  // the first page's text and links
+  EXPECT_EQ(out.All().find("carol@"), std::string::npos);
+}
+
+// Sixteen bytes of a standard security handler's key check that no password opens.
+std::string EncryptDictionary() {
+  const std::string bytes32 = "<" + std::string(64, '7') + ">";
+  return "<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O " + bytes32 + " /U " + bytes32 + " >>";
+}
+
+TEST(PdfReader, DamagedOrEncryptedDocumentsGiveWhatCanBeRead) {
+  const std::string good = MakePdf(kTwoPages);
+  std::string wrongOffsets = good;
+  // Every offset of the cross-reference table off by a few bytes: the engine must rebuild it.
+  for (size_t at = wrongOffsets.find("\n0000000"); at != std::string::npos;
+       at = wrongOffsets.find("\n0000000", at + 1)) {
+    if (wrongOffsets.compare(at + 11, 6, " 00000") == 0) wrongOffsets[at + 10] = '3';
+  }
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::string expected;  // "" : nothing must come out; "?": anything, but no crash
+  };
+  // The encrypted document's text stands in clear in its content stream: reading it
+  // anyway would mean ignoring the encryption.
+  const size_t objects = 3 + 2 * kTwoPages.size() + 2;
+  const std::vector<Case> cases = {
+      {"truncated_half", good.substr(0, good.size() / 2), "?"},
+      {"cut_before_xref", good.substr(0, good.find("xref")), "?"},
+      {"junk_before_header", std::string(300, '#') + good, "carol@example.net"},
+      {"junk_after_end", good + std::string(5000, '\0'), "carol@example.net"},
+      {"header_only", "%PDF-1.4\n", ""},
+      {"garbage", std::string(4096, '\x01'), ""},
+      {"empty", "", ""},
+      {"wrong_offsets", wrongOffsets, "alice@example.com"},
+      {"encrypted",
+       MakePdf(kTwoPages,
+               "/Encrypt " + std::to_string(objects + 1) +
+                   " 0 R /ID [<0123456789abcdef0123456789abcdef> "
+                   "<0123456789abcdef0123456789abcdef>]",
+               {EncryptDictionary()}),
+       ""},
+  };
+  for (const Case& c : cases) {
+    const std::string all = Read(c.pdf).All();
+    if (c.expected.empty()) {
+      EXPECT_EQ(all, "") << c.name;
+    } else if (c.expected != "?") {
+      EXPECT_NE(all.find(c.expected), std::string::npos) << c.name << ":\n" << all;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessarine

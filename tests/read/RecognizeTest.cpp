@@ -1,0 +1,71 @@
+// RecognizeDocument: content decides, the name only where content leaves it open.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "read/Recognize.h"
+#include "tests/read/ArchiveFixtures.h"
+
+namespace tessarine {
+namespace {
+
+using namespace std::string_literals;
+using testing::Container;
+using testing::MakeArchive;
+
+struct RecognizeCase {
+  const char* label;
+  std::string name;
+  std::string bytes;
+  DocumentKind kind;
+};
+
+class Recognize : public ::testing::TestWithParam<RecognizeCase> {};
+
+TEST_P(Recognize, Kind) {
+  const RecognizeCase& c = GetParam();
+  EXPECT_EQ(KindName(RecognizeDocument(c.name, c.bytes)), KindName(c.kind));
+}
+
+const std::string kNote = "write to a@example.com\n";
+
+const RecognizeCase kCases[] = {
+    {"PlainText", "notes.txt", kNote, DocumentKind::Text},
+    {"PlainTextNamedLikeMail", "notes.eml", kNote, DocumentKind::Text},
+    {"Binary", "blob.bin", "\x7F\x01\x02\x03\0\0\xFF"s, DocumentKind::Text},
+    {"Empty", "empty.zip", "", DocumentKind::Text},
+    {"MailFromHeader", "", "From: a@example.com\r\nTo: b@example.com\r\n\r\nhi\r\n",
+     DocumentKind::Mail},
+    {"MailOpeningWithSubject", "x.dat", "Subject: hi\nMIME-Version: 1.0\n\nbody\n",
+     DocumentKind::Mail},
+    {"MailWithFoldedHeader", "", "Subject: a\n long subject\nTo: b@example.com\n\nx",
+     DocumentKind::Mail},
+    {"KeyValueTextIsNoMail", "config.txt", "colour: red\nsize: big\n\nmore\n", DocumentKind::Text},
+    {"Mbox", "inbox", "From a@example.com Mon Jan  1 00:00:00 2024\nFrom: a@example.com\n\nx\n",
+     DocumentKind::Mbox},
+    {"HtmlDocument", "page", "<!DOCTYPE html><html><body>x</body></html>", DocumentKind::Html},
+    {"HtmlFragment", "", "<p>hello <a href=\"mailto:a@example.com\">a</a></p>", DocumentKind::Html},
+    {"HtmlByName", "x.htm", "Hello <b>there</b>", DocumentKind::Html},
+    {"HtmlNameWithoutMarkup", "x.html", "no markup at all", DocumentKind::Text},
+    {"Pdf", "paper", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n", DocumentKind::Pdf},
+    {"Zip", "bundle.bin", MakeArchive(Container::Zip, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"ZipNamedAsDocx", "letter.docx", MakeArchive(Container::Zip, {{"a.txt", kNote}}),
+     DocumentKind::Docx},
+    {"ZipNamedAsOds", "sheet.ODS", MakeArchive(Container::Zip, {{"a.txt", kNote}}),
+     DocumentKind::Ods},
+    {"ZipNamedAsText", "letter.txt", MakeArchive(Container::Zip, {{"a.txt", kNote}}),
+     DocumentKind::Archive},
+    {"Tar", "x", MakeArchive(Container::Tar, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"SevenZip", "x", MakeArchive(Container::SevenZip, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"TarGz", "x.tgz", MakeArchive(Container::TarGz, {{"a.txt", kNote}}), DocumentKind::Compressed},
+    {"Gzip", "x", MakeArchive(Container::Gzip, {{"a.txt", kNote}}), DocumentKind::Compressed},
+    {"Bzip2", "x", MakeArchive(Container::Bzip2, {{"a.txt", kNote}}), DocumentKind::Compressed},
+    {"Xz", "x", MakeArchive(Container::Xz, {{"a.txt", kNote}}), DocumentKind::Compressed},
+    {"Zstd", "x", MakeArchive(Container::Zstd, {{"a.txt", kNote}}), DocumentKind::Compressed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Recognize, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace tessarine

@@ -1,0 +1,121 @@
+// The scan sources with "Look inside documents, mail and archives" on: files and folders read
+// as what they are, each address told with the nested path of its text, and everything that has
+// no reader of its own scanned exactly as with the option off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/DocumentScan.h"
+#include "scan/FolderWalk.h"
+#include "scan/ScanFile.h"
+#include "tests/read/ArchiveFixtures.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/TempDir.h"
+
+namespace tessarine {
+namespace {
+
+using namespace std::string_literals;
+using testing::Container;
+using testing::EngineTest;
+using testing::Lines;
+using testing::MakeArchive;
+using testing::TempDir;
+
+const std::string kMail =
+    "Subject: hi\r\nMIME-Version: 1.0\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "x=3Dqp.user@example.com long.address.sp=\r\nlit@example.org\r\n";
+
+class DocumentScan : public EngineTest {
+ protected:
+  Lines ScanDocument(const std::string& path, uint64_t limit = 0,
+                     std::vector<std::string>* sources = nullptr) {
+    AddressList sink;
+    ScanDocumentForEmails(path, sink, nullptr, limit, [&](std::string_view source) {
+      if (sources) sources->emplace_back(source);
+    });
+    return sink.lines();
+  }
+  Lines ScanFile(const std::string& path) {
+    AddressList sink;
+    ScanFileForEmails(path, sink);
+    return sink.lines();
+  }
+  TempDir dir;
+};
+
+// Whatever has no reader of its own gives exactly what it gives with the option off.
+TEST_F(DocumentScan, TextFilesAsBefore) {
+  const std::string longRun(size_t(9) << 20, 'a');
+  for (const std::string& bytes :
+       {"plain a@example.com\r\nb@example.org"s,
+        "\xEF\xBB\xBF"
+        "signed s@example.com \xFF"s,
+        "\xFF\xFE"
+        "u\0@\0x\0.\0d\0e\0"s,
+        "before@example.com\0after@example.com"s, "bad \xFF\xFE bytes c@example.net"s,
+        "\x7F"
+        "ELF\x02\x01 bin@example.com"s,
+        longRun + "@example.com long@example.com"s}) {
+    const std::string path = dir.Write("file.txt", bytes);
+    EXPECT_EQ(ScanDocument(path), ScanFile(path));
+  }
+  EXPECT_EQ(ScanDocument(dir / "missing.txt"), Lines{});
+}
+
+TEST_F(DocumentScan, MailAndArchivesWithTheirPaths) {
+  const std::string mail = dir.Write("letter.eml", kMail);
+  EXPECT_EQ(ScanFile(mail), (Lines{"3Dqp.user@example.com", "lit@example.org"}));
+  EXPECT_EQ(ScanDocument(mail), (Lines{"qp.user@example.com", "long.address.split@example.org"}));
+
+  const std::string zip = dir.Write(
+      "bundle.zip",
+      MakeArchive(Container::Zip, {{"inner/letter.eml", kMail},
+                                   {"big.txt", "big@example.com" + std::string(2000, ' ')}}));
+  std::vector<std::string> sources;
+  EXPECT_EQ(ScanDocument(zip, 0, &sources),
+            (Lines{"qp.user@example.com", "long.address.split@example.org", "big@example.com"}));
+  // The mail's headers, then its body, then the next member.
+  EXPECT_EQ(sources, (std::vector<std::string>{zip + "!inner/letter.eml", zip + "!inner/letter.eml",
+                                               zip + "!big.txt"}));
+  // The folder scan's size limit holds for what a file holds too.
+  EXPECT_EQ(ScanDocument(zip, 1000),
+            (Lines{"qp.user@example.com", "long.address.split@example.org"}));
+}
+
+TEST_F(DocumentScan, FolderScanReadsDocumentsOnlyWhenAsked) {
+  dir.Write("a.eml", kMail);
+  dir.Write("b.tar.gz", MakeArchive(Container::TarGz, {{"c.txt", "tar@example.de"}}));
+  dir.Write("d.txt", "plain@example.com");
+  FolderScanOptions options;
+  options.folder = dir.path();
+  AddressList off;
+  ScanFolderTree(options, off);
+  EXPECT_EQ(off.lines(), (Lines{"3Dqp.user@example.com", "lit@example.org", "plain@example.com"}));
+  options.readDocuments = true;
+  AddressList on;
+  ScanFolderTree(options, on);
+  EXPECT_EQ(on.lines(), (Lines{"qp.user@example.com", "long.address.split@example.org",
+                               "tar@example.de", "plain@example.com"}));
+}
+
+TEST_F(DocumentScan, PagesAreReadAsWhatTheyAre) {
+  AddressList html;
+  ExtractPageEmails(
+      "https://example.com/contact",
+      "<p>html&#46;ent&#x40;example.com <a href='mailto:%68tml.pct@example.org'>x</a>", html);
+  EXPECT_EQ(html.lines(), (Lines{"html.ent@example.com", "html.pct@example.org"}));
+  // A zip ends in bytes that trimming would take: the body is read whole.
+  AddressList zip;
+  ExtractPageEmails("https://example.com/files",
+                    MakeArchive(Container::Zip, {{"a.txt", "zip@example.com"}}), zip);
+  EXPECT_EQ(zip.lines(), (Lines{"zip@example.com"}));
+  // Plain text is trimmed and extracted as before, NUL and all.
+  AddressList plain;
+  ExtractPageEmails("https://example.com/", "  p@example.com\0q@example.com \n"s, plain);
+  EXPECT_EQ(plain.lines(), (Lines{"p@example.com", "q@example.com"}));
+}
+
+}  // namespace
+}  // namespace tessarine
