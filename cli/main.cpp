@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,9 @@
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
 #include "scan/DocumentScan.h"
+#include "scan/FileAddresses.h"
+#include "scan/FolderWalk.h"
+#include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
 
 #ifndef TESSARINE_VERSION
@@ -50,6 +54,8 @@ constexpr const char* kUsage =
     "                   ../share/tessarine from its directory when installed)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
+    "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
+    "                   core; one with --read-documents); the output is the same whatever N\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -77,7 +83,23 @@ struct Options {
   std::vector<std::string> arguments;
   FolderCommandOptions folder;
   bool readDocuments = false;
+  unsigned threads = 0;  // 0: one per core
+  bool threadsGiven = false;
 };
+
+// The most threads -j takes: far beyond any machine's cores, low enough that the files held
+// open for them stay within the usual limit on open files.
+constexpr unsigned kMaxThreads = 1024;
+
+bool ParseThreads(const std::string& value, unsigned& threads) {
+  unsigned long long n = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (status != std::errc() || end != value.data() + value.size() || n < 1 || n > kMaxThreads) {
+    return false;
+  }
+  threads = static_cast<unsigned>(n);
+  return true;
+}
 
 int UsageError(const std::string& message) {
   std::cerr << "tessarine-cli: " << message << "\n" << kUsage;
@@ -227,24 +249,99 @@ void Complain(const std::string& path, const std::string& problem) {
   std::cerr << "tessarine-cli: " << path << ": " << problem << "\n";
 }
 
-// Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
-// highest status of any path.
-int ScanFiles(const std::vector<std::string>& paths, bool readDocuments, AddressList& found) {
-  int status = 0;
-  for (const auto& path : paths) {
-    InputFile input = OpenInputFile(path);
-    if (input.fd >= 0) {
-      // Read as documents, as on the Scan File page: no size limit of its own.
-      const int error = readDocuments ? ScanOpenDocumentForEmails(input.fd, path, found, nullptr, 0)
-                                      : ScanOpenFileForEmails(input.fd, found);
-      ::close(input.fd);
-      if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
-    }
-    if (input.status != 0) {
-      Complain(path, input.problem);
-      status = std::max(status, input.status);
-    }
+// What one PATH of the file command gave: its addresses, and what went wrong.
+struct PathScan {
+  FileAddresses found;
+  InputFile input;
+  int readError = 0;  // the read that failed part way, or 0
+};
+
+// Several PATHs that one worker opens and reads in turn: a small file costs more to hand over
+// than to read.
+struct PathBatch {
+  std::vector<PathScan> scans;
+  size_t Bytes() const {
+    size_t bytes = 0;
+    for (const auto& scan : scans) bytes += scan.found.Bytes();
+    return bytes;
   }
+};
+
+// A batch ends at this many bytes (as the files are now) or paths.
+constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+constexpr size_t kBatchPaths = 64;
+
+// Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
+// highest status of any path. The paths are read on `threads` threads; the addresses and the
+// complaints come out in the order of the paths, as from one thread.
+int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
+              AddressList& found) {
+  int status = 0;
+  // The document readers' libraries are not known to be safe on several threads at once.
+  if (readDocuments || threads <= 1) {
+    for (const auto& path : paths) {
+      InputFile input = OpenInputFile(path);
+      if (input.fd >= 0) {
+        // Read as documents, as on the Scan File page: no size limit of its own.
+        const int error = readDocuments
+                              ? ScanOpenDocumentForEmails(input.fd, path, found, nullptr, 0)
+                              : ScanOpenFileForEmails(input.fd, found);
+        ::close(input.fd);
+        if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
+      }
+      if (input.status != 0) {
+        Complain(path, input.problem);
+        status = std::max(status, input.status);
+      }
+    }
+    return status;
+  }
+  size_t next = 0;  // the path whose result is handed on next
+  auto handOn = [&](PathScan& scan) {
+    scan.found.HandTo(found, nullptr);
+    if (scan.readError != 0) {
+      scan.input = {-1, 1, std::string("cannot be read: ") + std::strerror(scan.readError)};
+    }
+    if (scan.input.status != 0) {
+      Complain(paths[next], scan.input.problem);
+      status = std::max(status, scan.input.status);
+    }
+    ++next;
+  };
+  auto scanPath = [](const std::string& path, PathScan& scan) {
+    scan.input = OpenInputFile(path);
+    if (scan.input.fd < 0) return;
+    scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found);
+    ::close(scan.input.fd);
+    scan.input.fd = -1;
+  };
+  OrderedPoolLimits limits;
+  limits.threads = threads;
+  limits.maxItems = size_t(4) * threads;
+  OrderedPool<PathBatch> pool(limits, [&](PathBatch& batch) {
+    for (auto& scan : batch.scans) handOn(scan);
+    return true;
+  });
+  std::vector<const std::string*> batch;
+  uint64_t batchBytes = 0;
+  auto submit = [&] {
+    pool.Submit([batch, &scanPath](PathBatch& result) {
+      result.scans.resize(batch.size());
+      for (size_t i = 0; i < batch.size(); ++i) scanPath(*batch[i], result.scans[i]);
+    });
+    batch.clear();
+    batchBytes = 0;
+  };
+  for (const auto& path : paths) {
+    struct stat st {};
+    batch.push_back(&path);
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      batchBytes += static_cast<uint64_t>(st.st_size);
+    }
+    if (batchBytes >= kBatchBytes || batch.size() >= kBatchPaths) submit();
+  }
+  if (!batch.empty()) submit();
+  pool.Finish();
   return status;
 }
 
@@ -291,6 +388,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
     } else if (arg == "--read-documents") {
       options.readDocuments = true;
+    } else if (arg == "-j") {
+      std::string n;
+      if (!value(n) || !ParseThreads(n, options.threads)) {
+        return UsageError("-j needs a whole number of threads from 1 to 1024");
+      }
+      options.threadsGiven = true;
     } else if (const int taken = ParseFolderOption(argc, argv, i, options.folder)) {
       if (taken < 0) return UsageError(options.folder.error);
     } else if (arg == "--") {
@@ -306,11 +409,13 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     }
   }
   options.folder.scan.readDocuments = options.readDocuments;
+  options.folder.scan.threads = options.threads;
   return std::nullopt;
 }
 
 int RunFileCommand(const Options& options, AddressList& found) {
-  return ScanFiles(options.arguments, options.readDocuments, found);
+  return ScanFiles(options.arguments, options.threads == 0 ? DefaultScanThreads() : options.threads,
+                   options.readDocuments, found);
 }
 
 int RunTextCommand(const Options&, AddressList& found) {
@@ -371,6 +476,9 @@ std::variant<const Command*, int> FindCommand(const Options& options) {
     if (const char* error = command.checkArguments(options.arguments)) return UsageError(error);
     if (options.folder.given && options.command != "folder") {
       return UsageError("the folder options apply to the folder command only");
+    }
+    if (options.threadsGiven && options.command != "file" && options.command != "folder") {
+      return UsageError("-j applies to the file and folder commands only");
     }
     if (options.readDocuments && options.command == "text") {
       return UsageError("--read-documents applies to file, folder and urls");

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/Runtime.h"
 #include "scan/DocumentScan.h"
+#include "scan/FileAddresses.h"
+#include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
 
 namespace tessarine {
@@ -44,6 +48,15 @@ bool NameLess(const std::string& a, const std::string& b) {
   }
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
+
+// The walk's look-ahead: batches handed to the workers but not yet to the sink, per thread, and
+// the addresses that finished batches may hold while an earlier one is still read.
+constexpr unsigned kBatchesAheadPerThread = 4;
+constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
+// Files of one folder that one worker reads in turn, up to this many bytes or files: handing
+// over one small file costs more than reading it.
+constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+constexpr size_t kBatchFiles = 64;
 
 bool WalkStopped() {
   return StopRequested(&FolderStopRequest);
@@ -151,11 +164,16 @@ class FileWalk {
   // the next call), its name there and its path as shown. False when the walk is over or a stop
   // request has ended it.
   bool Next(int& folderFd, const std::string*& name, std::string& path) {
+    uint64_t size = 0;
+    return Next(folderFd, name, path, size);
+  }
+  // The same, with the size the file had when the walk looked at it.
+  bool Next(int& folderFd, const std::string*& name, std::string& path, uint64_t& size) {
     for (;;) {
       if (WalkStopped()) return false;
       if (stack_.empty()) return false;
       if (inFiles_) {
-        if (NextFile(folderFd, name, path)) return true;
+        if (NextFile(folderFd, name, path, size)) return true;
         LeaveFiles();
         continue;
       }
@@ -201,7 +219,7 @@ class FileWalk {
     inFiles_ = true;
   }
 
-  bool NextFile(int& folderFd, const std::string*& name, std::string& path) {
+  bool NextFile(int& folderFd, const std::string*& name, std::string& path, uint64_t& size) {
     const Frame& current = stack_.back();
     while (nextFile_ < files_.size()) {
       if (WalkStopped()) return false;
@@ -211,7 +229,7 @@ class FileWalk {
       struct stat st {};
       if (::fstatat(current.fd.get(), file.c_str(), &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) continue;  // a link to a folder is a folder, not a file
-      const auto size = static_cast<uint64_t>(st.st_size);
+      size = static_cast<uint64_t>(st.st_size);
       if (size == 0) continue;
       if (options_.skipBigFiles && size > options_.sizeLimitBytes) continue;
       if (options_.skipHidden && IsHidden(file)) continue;
@@ -313,6 +331,21 @@ class FileWalk {
   size_t lowestHeld_ = 1;
 };
 
+// Files of one folder, read in walk order by one worker into one list of addresses.
+struct FileBatch {
+  explicit FileBatch(FolderFd fd) : folder(std::move(fd)) {}
+  FolderFd folder;
+  std::vector<std::string> names;
+  uint64_t bytes = 0;  // as the walk saw them
+
+  void ScanInto(FileAddresses& found) const {
+    for (const std::string& name : names) {
+      if (WalkStopped()) return;
+      ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
+    }
+  }
+};
+
 }  // namespace
 
 bool FolderExists(const std::string& path) {
@@ -348,21 +381,78 @@ bool FileMaskMatches(std::string_view name, std::string_view mask) {
   return m == mask.size();
 }
 
+unsigned DefaultScanThreads() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
+  // The document readers' libraries are not known to be safe on several threads at once.
+  const unsigned threads = options.readDocuments  ? 1
+                           : options.threads == 0 ? DefaultScanThreads()
+                                                  : options.threads;
   FileWalk walk(options);
   int folderFd = -1;
   const std::string* name = nullptr;
   std::string path;
-  while (walk.Next(folderFd, name, path)) {
-    if (options.fileReached) options.fileReached(path);
-    if (WalkStopped()) return;
-    if (options.readDocuments) {
-      ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
-                              options.skipBigFiles ? options.sizeLimitBytes : 0);
-    } else {
-      ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+  if (threads == 1) {
+    while (walk.Next(folderFd, name, path)) {
+      if (options.fileReached) options.fileReached(path);
+      if (WalkStopped()) return;
+      if (options.readDocuments) {
+        ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
+                                options.skipBigFiles ? options.sizeLimitBytes : 0);
+      } else {
+        ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+      }
     }
+    return;
   }
+  OrderedPoolLimits limits;
+  limits.threads = threads;
+  limits.maxItems = size_t(kBatchesAheadPerThread) * threads;
+  limits.maxWaitingBytes = kWaitingAddressBytes;
+  OrderedPool<FileAddresses> pool(
+      limits, [&sink](FileAddresses& found) { return found.HandTo(sink, &FolderStopRequest); },
+      WalkStopped);
+  std::shared_ptr<FileBatch> batch;
+  std::string batchBase;  // the folder of the batch's files, as shown
+  // Hands the batch to a worker; false once the hand-back has ended on a stop.
+  auto submit = [&] {
+    if (!batch) return true;
+    std::shared_ptr<FileBatch> files = std::move(batch);
+    batch.reset();
+    return pool.Submit([files](FileAddresses& found) { files->ScanInto(found); });
+  };
+  uint64_t size = 0;
+  while (walk.Next(folderFd, name, path, size)) {
+    if (options.fileReached) {
+      // A test holds the walk here and looks at what reached the sink: everything before this
+      // file has, as with one thread.
+      if (!submit() || !pool.Finish()) return;
+      options.fileReached(path);
+    }
+    if (WalkStopped()) return;
+    const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
+    if (batch && base != batchBase && !submit()) return;
+    if (!batch) {
+      // The worker opens the files through a descriptor of their folder of its own: the walk
+      // may close its own meanwhile, and a path may be longer than the system takes.
+      int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        // The batches ahead hold the process's share of descriptors: take one back.
+        if (!pool.Finish()) return;
+        fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+      }
+      if (fd < 0) continue;  // as a file that cannot be opened
+      batch = std::make_shared<FileBatch>(FolderFd(fd));
+      batchBase.assign(base);
+    }
+    batch->names.push_back(*name);
+    batch->bytes += size;
+    if ((batch->bytes >= kBatchBytes || batch->names.size() >= kBatchFiles) && !submit()) return;
+  }
+  if (!submit()) return;
+  pool.Finish();
 }
 
 }  // namespace tessarine

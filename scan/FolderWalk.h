@@ -1,8 +1,9 @@
 // The folder walk: which files of a folder tree a folder scan reads, and in which order (each
 // folder's files in name order, then its sub-folders depth first), with the mask and the
-// hidden, system and size rules; ScanFolderTree hands each such file to ScanFileForEmails. It
-// knows nothing of threads or of where the addresses go. Any thread; the window's worker and
-// tessarine-cli both call it, so they walk the same files in the same order.
+// hidden, system and size rules; ScanFolderTree hands each such file to ScanFileForEmails,
+// reading the files on a pool of its own threads while the calling thread walks and hands the
+// addresses on in walk order. It knows nothing of where the addresses go. Any thread; the
+// window's worker and tessarine-cli both call it, so they walk the same files in the same order.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +37,20 @@ struct FolderScanOptions {
   // Look inside documents, mail and archives: each file is read as what it is, and files nested
   // in it are held to sizeLimitBytes while skipBigFiles is set. Off by default.
   bool readDocuments = false;
+  // Threads that read and extract the files; 0 means one per core. With 1 the walking thread
+  // reads every file itself, as it always does while readDocuments is set. Whatever the number,
+  // the sink sees the same addresses in the same order: the walk's order, each file's addresses
+  // in the order found.
+  unsigned threads = 0;
   // Watches the walk, for tests that must act at a known point: called on the walking thread
-  // with the path of each file that the walk is about to scan, before its last stop check.
-  // Empty in the program.
+  // with the path of each file that the walk is about to scan, before its last stop check. With
+  // several threads, every file before it has then been read and handed to the sink, as with
+  // one. Empty in the program.
   std::function<void(const std::string& path)> fileReached;
 };
+
+// One per core, as far as the system tells; at least 1.
+unsigned DefaultScanThreads();
 
 // True when the path names an existing folder, or a link that leads to one.
 bool FolderExists(const std::string& path);
@@ -51,14 +61,22 @@ bool FolderExists(const std::string& path);
 bool FileMaskMatches(std::string_view name, std::string_view mask);
 
 // Walks options.folder and hands every file that passes the mask and the skip rules to
-// ScanFileForEmails with the sink and FolderStopRequest (engine/Runtime.h). Each folder's own files
-// come first, in name order (ASCII letters without case, then bytes), then its sub-folders one by
-// one, each walked completely before the next. FolderStopRequest, StopFlag and ClosingFlag are read
-// before every file and every sub-folder, and end the whole walk. A folder that cannot be
-// listed, a file that vanishes or cannot be read, contributes nothing; the walk goes on. Depth
-// is no limit: each folder and file is opened from its parent folder's descriptor, so a path
-// may grow past the system's longest, and only a few folders are held open at a time.
-// Any thread; the sink is used on the calling thread only.
+// ScanFileForEmails with the sink and FolderStopRequest (engine/Runtime.h). With more than one
+// thread, the walk stays on the calling thread (it defines the order) and hands out the files in
+// batches of one folder's consecutive files; workers read each batch into a list of its own, and
+// the calling thread hands those lists to the sink in walk order, making with the sink the very
+// calls one thread would make. Once a stop request is seen, nothing more reaches the sink: what
+// did is what a single thread would have given up to some point of its walk, though with several
+// threads that point may lie a few files behind the file the walk had reached. Batches read ahead
+// of the oldest one still being read are bounded in number and in bytes of addresses waiting.
+// Each folder's own files come first, in name order (ASCII letters without case, then bytes), then
+// its sub-folders one by one, each walked completely before the next. FolderStopRequest, StopFlag
+// and ClosingFlag are read before every file and every sub-folder, and end the whole walk. A folder
+// that cannot be listed, a file that vanishes or cannot be read, contributes nothing; the walk goes
+// on. Depth is no limit: each folder and file is opened from its parent folder's descriptor, so a
+// path may grow past the system's longest, and only a few folders are held open at a time. Any
+// thread; the sink is used on the calling thread only. An exception from a worker (out of memory)
+// ends the walk and comes out of the call, after every worker has ended.
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink);
 
 }  // namespace tessarine

@@ -120,6 +120,50 @@ TEST_F(FolderCli, OptionsChangeWhatIsScanned) {
   }
 }
 
+// Any number of threads gives the one thread's output, standard error and status, over a tree
+// whose big first file is still being read while the small ones after it are done, and over
+// several PATHs of the file command, some of which cannot be read.
+TEST_F(FolderCli, EveryThreadCountPrintsWhatOneThreadPrints) {
+  std::string big;
+  for (int i = 0; big.size() < (size_t(6) << 20); ++i) {
+    big += "word Late" + std::to_string(i % 700) + "@Example.com text\n";
+  }
+  Put("a-big.txt", big);
+  for (int i = 0; i < 200; ++i) {
+    Put("s" + std::to_string(i % 7) + "/t" + std::to_string(i) + ".txt",
+        "late" + std::to_string(i * 3 % 900) + "@example.com own" + std::to_string(i) +
+            "@example.org");
+  }
+  dir.MakeFifo("tree/fifo.txt");
+  const RunResult one = Folder({"-j", "1"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  ASSERT_NE(one.out.find("Late0@Example.com\n"), std::string::npos);
+  for (const char* threads : {"2", "3", "16"}) {
+    const RunResult r = Folder({"-j", threads});
+    EXPECT_EQ(r.exitCode, 0) << threads;
+    EXPECT_EQ(r.out, one.out) << threads;
+  }
+  EXPECT_EQ(Folder({}).out, one.out);
+
+  std::vector<std::string> paths = {root + "/a-big.txt", root + "/missing.txt", root + "/s1",
+                                    root + "/fifo.txt"};
+  for (int i = 0; i < 28; ++i) paths.push_back(root + "/s2/t" + std::to_string(7 * i + 2) + ".txt");
+  auto files = [&](const std::string& threads) {
+    std::vector<std::string> args = {"--data-dir", data, "-j", threads, "file"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    return RunCli(args);
+  };
+  const RunResult oneFile = files("1");
+  EXPECT_EQ(oneFile.exitCode, 2);
+  EXPECT_NE(oneFile.err.find("missing.txt: no such file"), std::string::npos) << oneFile.err;
+  for (const char* threads : {"2", "5"}) {
+    const RunResult r = files(threads);
+    EXPECT_EQ(r.exitCode, oneFile.exitCode) << threads;
+    EXPECT_EQ(r.out, oneFile.out) << threads;
+    EXPECT_EQ(r.err, oneFile.err) << threads;
+  }
+}
+
 // A file 2,100 folders down, past the longest path, is found, by a command that may hold only a
 // few dozen files open.
 TEST_F(FolderCli, WalksATreeDeeperThanAnyPath) {
@@ -151,6 +195,11 @@ TEST_F(FolderCli, RefusesWhatIsNoFolderAndBadOptions) {
       {{"--max-size-mb", "12x", "folder", root}, "--max-size-mb"},
       {{"folder", root, "--mask"}, "--mask needs a mask"},
       {{"--mask", "*.txt", "file", root + "/file.txt"}, "folder command only"},
+      {{"-j", "0", "folder", root}, "-j needs"},
+      {{"-j", "1025", "folder", root}, "-j needs"},
+      {{"-j", "2x", "folder", root}, "-j needs"},
+      {{"folder", root, "-j"}, "-j needs"},
+      {{"-j", "2", "text"}, "-j applies"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--data-dir", data};

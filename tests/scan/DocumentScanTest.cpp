@@ -88,16 +88,22 @@ TEST_F(DocumentScan, FolderScanReadsDocumentsOnlyWhenAsked) {
   dir.Write("a.eml", kMail);
   dir.Write("b.tar.gz", MakeArchive(Container::TarGz, {{"c.txt", "tar@example.de"}}));
   dir.Write("d.txt", "plain@example.com");
-  FolderScanOptions options;
-  options.folder = dir.path();
-  AddressList off;
-  ScanFolderTree(options, off);
-  EXPECT_EQ(off.lines(), (Lines{"3Dqp.user@example.com", "lit@example.org", "plain@example.com"}));
-  options.readDocuments = true;
-  AddressList on;
-  ScanFolderTree(options, on);
-  EXPECT_EQ(on.lines(), (Lines{"qp.user@example.com", "long.address.split@example.org",
-                               "tar@example.de", "plain@example.com"}));
+  // Whatever number of threads is asked for (0: one per core).
+  for (unsigned threads : {0u, 1u, 4u}) {
+    SCOPED_TRACE(threads);
+    FolderScanOptions options;
+    options.folder = dir.path();
+    options.threads = threads;
+    AddressList off;
+    ScanFolderTree(options, off);
+    EXPECT_EQ(off.lines(),
+              (Lines{"3Dqp.user@example.com", "lit@example.org", "plain@example.com"}));
+    options.readDocuments = true;
+    AddressList on;
+    ScanFolderTree(options, on);
+    EXPECT_EQ(on.lines(), (Lines{"qp.user@example.com", "long.address.split@example.org",
+                                 "tar@example.de", "plain@example.com"}));
+  }
 }
 
 TEST_F(DocumentScan, PagesAreReadAsWhatTheyAre) {

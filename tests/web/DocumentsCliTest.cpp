@@ -85,7 +85,7 @@ TEST_F(DocumentsCli, FileAndFolder) {
       MakeArchive(Container::Zip, {{"inner/letter.eml", kMail},
                                    {"page.html", kHtml},
                                    {"big.txt", Filler(size_t(3) << 19) + " big@example.de"}}));
-  dir_.Write("tree/plain.txt", "plain@example.com");
+  const std::string plain = dir_.Write("tree/plain.txt", "plain@example.com");
 
   const CliRun off = Cli({"file", zip});
   EXPECT_EQ(off.exitCode, 0) << off.err;
@@ -102,6 +102,17 @@ TEST_F(DocumentsCli, FileAndFolder) {
   EXPECT_EQ(folder.out,
             "qp.user@example.com\nlong.address.split@example.org\nhtml.ent@example.com\n"
             "html.pct@example.org\nplain@example.com\n");
+
+  // Any number of threads gives the same, for several PATHs too.
+  const CliRun files = Cli({"--read-documents", "-j", "1", "file", zip, plain});
+  EXPECT_EQ(files.exitCode, 0) << files.err;
+  EXPECT_EQ(files.out, on.out + "plain@example.com\n");
+  for (const char* threads : {"2", "4"}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(Cli({"--read-documents", "-j", threads, "file", zip, plain}).out, files.out);
+    EXPECT_EQ(Cli({"--read-documents", "-j", threads, "--max-size-mb", "1", "folder", tree}).out,
+              folder.out);
+  }
 
   const CliRun text = Cli({"--read-documents", "text"});
   EXPECT_EQ(text.exitCode, 2);
