@@ -1,16 +1,14 @@
 // tessarine-cli --read-documents end to end: the built program runs as a child process on files,
 // folders and pages made by the test (pages from a real server on loopback), and is judged by
 // its exit status and output, beside the same run without the option.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/read/ArchiveFixtures.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WebTest.h"
 
@@ -20,14 +18,9 @@ namespace {
 using testing::Container;
 using testing::LoopbackSite;
 using testing::MakeArchive;
-using testing::ReadWholeFile;
+using testing::RunProgram;
+using testing::RunResult;
 using testing::TempDir;
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
 const std::string kMail =
     "Subject: hi\r\nMIME-Version: 1.0\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
@@ -36,28 +29,11 @@ const std::string kHtml =
     "<p>html&#46;ent&#x40;example.com <a href=\"mailto:%68tml.pct@example.org\">";
 
 // Runs the program with the arguments, no shell, the test's own top-level-domain lists in dir.
-CliRun RunCli(const TempDir& dir, std::vector<std::string> args) {
+RunResult RunCli(const TempDir& dir, std::vector<std::string> args) {
   dir.Write("GTLD.db", "(?i)com\n(?i)org\n");
   dir.Write("CTLD.db", "(?i)de\n");
   args.insert(args.begin(), {TESSARINE_CLI, "--data-dir", dir.path()});
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::string path = "PATH=/usr/bin:/bin", locale = "LC_ALL=C";
-  char* envp[] = {path.data(), locale.data(), nullptr};
-  const std::string out = dir / "stdout", err = dir / "stderr";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv.data(), envp);
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+  return RunProgram(args);
 }
 
 // Text that deflate shrinks only a few times, so that a member of this size stays within the
@@ -74,7 +50,7 @@ std::string Filler(size_t size) {
 
 class DocumentsCli : public ::testing::Test {
  protected:
-  CliRun Cli(std::vector<std::string> args) { return RunCli(dir_, std::move(args)); }
+  RunResult Cli(std::vector<std::string> args) { return RunCli(dir_, std::move(args)); }
   TempDir dir_;
 };
 
@@ -87,24 +63,24 @@ TEST_F(DocumentsCli, FileAndFolder) {
                                    {"big.txt", Filler(size_t(3) << 19) + " big@example.de"}}));
   const std::string plain = dir_.Write("tree/plain.txt", "plain@example.com");
 
-  const CliRun off = Cli({"file", zip});
+  const RunResult off = Cli({"file", zip});
   EXPECT_EQ(off.exitCode, 0) << off.err;
   EXPECT_EQ(off.out, "");  // a deflated ZIP holds no address as it lies
-  const CliRun on = Cli({"--read-documents", "file", zip});
+  const RunResult on = Cli({"--read-documents", "file", zip});
   EXPECT_EQ(on.exitCode, 0) << on.err;
   EXPECT_EQ(on.out,
             "qp.user@example.com\nlong.address.split@example.org\nhtml.ent@example.com\n"
             "html.pct@example.org\nbig@example.de\n");
 
   // The folder's size limit holds for the members too.
-  const CliRun folder = Cli({"--read-documents", "--max-size-mb", "1", "folder", tree});
+  const RunResult folder = Cli({"--read-documents", "--max-size-mb", "1", "folder", tree});
   EXPECT_EQ(folder.exitCode, 0) << folder.err;
   EXPECT_EQ(folder.out,
             "qp.user@example.com\nlong.address.split@example.org\nhtml.ent@example.com\n"
             "html.pct@example.org\nplain@example.com\n");
 
   // Any number of threads gives the same, for several PATHs too.
-  const CliRun files = Cli({"--read-documents", "-j", "1", "file", zip, plain});
+  const RunResult files = Cli({"--read-documents", "-j", "1", "file", zip, plain});
   EXPECT_EQ(files.exitCode, 0) << files.err;
   EXPECT_EQ(files.out, on.out + "plain@example.com\n");
   for (const char* threads : {"2", "4"}) {
@@ -114,7 +90,7 @@ TEST_F(DocumentsCli, FileAndFolder) {
               folder.out);
   }
 
-  const CliRun text = Cli({"--read-documents", "text"});
+  const RunResult text = Cli({"--read-documents", "text"});
   EXPECT_EQ(text.exitCode, 2);
   EXPECT_NE(text.err.find("--read-documents applies to file, folder and urls"), std::string::npos);
   EXPECT_NE(Cli({"--help"}).out.find("--read-documents"), std::string::npos);
@@ -131,9 +107,9 @@ TEST_F(DocumentsCliWeb, PagesReadAsWhatTheyAre) {
   TempDir dir;
   const std::string list =
       dir.Write("list.txt", site.Url("/page") + "\n" + site.Url("/files") + "\n");
-  const CliRun off = RunCli(dir, {"urls", list});
+  const RunResult off = RunCli(dir, {"urls", list});
   EXPECT_EQ(off.out, "68tml.pct@example.org\n");
-  const CliRun on = RunCli(dir, {"--read-documents", "urls", list});
+  const RunResult on = RunCli(dir, {"--read-documents", "urls", list});
   EXPECT_EQ(on.exitCode, 0) << on.err;
   EXPECT_EQ(on.out,
             "html.ent@example.com\nhtml.pct@example.org\nqp.user@example.com\n"
