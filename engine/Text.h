@@ -35,4 +35,8 @@ std::string AsciiLower(std::string_view text);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// Decodes the percent escapes of a URL or a part of one; a "%" not followed by two hex digits
+// stays as it is.
+std::string PercentDecode(std::string_view text);
+
 }  // namespace tessarine

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "read/HtmlReader.h"  // PercentDecode
+#include "engine/Text.h"
 #include "read/XmlText.h"
 #include "read/ZipReader.h"
 

@@ -39,13 +39,6 @@ bool IsInline(const xmlChar* tag) {
   return false;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool IsMailto(std::string_view value) {
   const std::string_view trimmed = Trim(value);
   return trimmed.size() >= 7 && AsciiLower(trimmed.substr(0, 7)) == "mailto:";
@@ -153,21 +146,6 @@ class HtmlReader : public Reader {
 };
 
 }  // namespace
-
-std::string PercentDecode(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
 
 void ReadHtml(std::string_view bytes, const char* encoding, ReaderOutput& out) {
   if (bytes.size() > static_cast<size_t>(INT_MAX)) return;

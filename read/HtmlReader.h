@@ -18,7 +18,4 @@ std::unique_ptr<Reader> MakeHtmlReader();
 // say (byte-order mark, meta charset) and takes UTF-8 when it does not.
 void ReadHtml(std::string_view bytes, const char* encoding, ReaderOutput& out);
 
-// Decodes the percent escapes of a URL; an escape that is not two hex digits stays as it is.
-std::string PercentDecode(std::string_view text);
-
 }  // namespace tessarine

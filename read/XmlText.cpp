@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "read/HtmlReader.h"  // PercentDecode
+#include "engine/Text.h"
 
 namespace tessarine {
 namespace {

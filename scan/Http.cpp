@@ -38,11 +38,6 @@ bool IsHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-int HexValue(unsigned char c) {
-  if (c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
 // A name (letters, digits, "-", "_", ".", or any UTF-8 character outside ASCII, which curl turns
 // into its punycode form) or a bracketed IPv6 literal. Anything else could end the authority
 // of the URL or reach a header line, so it fails the request instead.
@@ -181,21 +176,6 @@ bool HasHeader(std::string_view headers, std::string_view name) {
     if (at == 0 || lower[at - 1] == '\n') return true;
   }
   return false;
-}
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = text[i];
-    if (c == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 // The splitter's fields end at their first zero character.

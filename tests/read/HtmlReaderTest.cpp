@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/Text.h"
 #include "read/HtmlReader.h"
 #include "tests/read/ReadTest.h"
 
