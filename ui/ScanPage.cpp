@@ -73,21 +73,22 @@ QPushButton* MakeButton(const char* name, const QString& caption, bool bold) {
   return button;
 }
 
-ScanPage BuildScanPage(const ScanPageSpec& spec, const std::function<void(QVBoxLayout*)>& addInput,
-                       QLineEdit* path, QFileDialog** saveDialog) {
+ScanPage BuildScanPage(const ScanPageNames& names,
+                       const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* path,
+                       QFileDialog** saveDialog) {
   ScanPage page;
   page.sheet = new QWidget;
-  page.sheet->setObjectName(QString::fromLatin1(spec.sheet));
+  page.sheet->setObjectName(QString::fromLatin1(names.sheet));
   page.path = path;
-  page.drop = spec.drop;
-  page.scan = MakeButton(spec.scan, QStringLiteral("Scan"), true);
-  page.stop = MakeButton(spec.stop, QStringLiteral("Stop"));
-  page.bar = MakeProgressBar(spec.bar, spec.barAccessibleName);
-  page.box = MakeResultBox(spec.box, spec.boxAccessibleName);
-  page.selectAll = MakeButton(spec.selectAll, QStringLiteral("Select All"));
-  page.exportButton = MakeButton(spec.exportButton, QStringLiteral("Export"));
-  page.clipboard = MakeButton(spec.clipboard, QStringLiteral("Clipboard"));
-  page.clear = MakeButton(spec.clear, QStringLiteral("Clear"));
+  page.drop = names.drop;
+  page.scan = MakeButton(names.scan, QStringLiteral("Scan"), true);
+  page.stop = MakeButton(names.stop, QStringLiteral("Stop"));
+  page.bar = MakeProgressBar(names.bar, names.barAccessibleName);
+  page.box = MakeResultBox(names.box, names.boxAccessibleName);
+  page.selectAll = MakeButton(names.selectAll, QStringLiteral("Select All"));
+  page.exportButton = MakeButton(names.exportButton, QStringLiteral("Export"));
+  page.clipboard = MakeButton(names.clipboard, QStringLiteral("Clipboard"));
+  page.clear = MakeButton(names.clear, QStringLiteral("Clear"));
   auto* layout = new QVBoxLayout(page.sheet);
   addInput(layout);
   layout->addLayout(ScanRow(page.scan, page.stop, page.bar));

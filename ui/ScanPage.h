@@ -44,7 +44,7 @@ enum class DropTarget {
 };
 
 // The names and texts of one scan page.
-struct ScanPageSpec {
+struct ScanPageNames {
   const char* sheet;  // the page's own name, TabSheetN
   const char* scan;
   const char* stop;
@@ -76,11 +76,12 @@ struct ScanPage {
   std::unique_ptr<ResultPane> pane;
 };
 
-// Builds the page under spec's names: addInput puts the page's own rows on top, then come the
+// Builds the page under the given names: addInput puts the page's own rows on top, then come the
 // scan row, the result box and the pane's buttons. `path` is the field a drop fills. The pane
 // shares the window's one save dialog.
-ScanPage BuildScanPage(const ScanPageSpec& spec, const std::function<void(QVBoxLayout*)>& addInput,
-                       QLineEdit* path, QFileDialog** saveDialog);
+ScanPage BuildScanPage(const ScanPageNames& names,
+                       const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* path,
+                       QFileDialog** saveDialog);
 
 // Runs a handler through the window's one handler guard (errors to the error box).
 using HandlerGuard = std::function<void(const std::function<void()>& handler)>;

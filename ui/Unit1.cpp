@@ -75,7 +75,7 @@ QHBoxLayout* PathRow(QLineEdit* path, QPushButton* browse) {
 }
 
 // The names and texts of the four scan pages, in tab order.
-const ScanPageSpec kScanPages[kScanPageCount] = {
+const ScanPageNames kScanPages[kScanPageCount] = {
     {"TabSheet1", "Button2", "Button26", "ProgressBar3", QStringLiteral("Scan File progress"),
      "Memo1", QStringLiteral("Addresses found in the file"), "Button11", "Button7", "Button9",
      "Button10", DropTarget::File},
