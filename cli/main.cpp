@@ -26,6 +26,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "read/Documents.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
 #include "scan/FolderWalk.h"
@@ -55,7 +56,7 @@ constexpr const char* kUsage =
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
-    "                   core; one with --read-documents); the output is the same whatever N\n"
+    "                   core); the output is the same whatever N\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -277,8 +278,7 @@ constexpr size_t kBatchPaths = 64;
 int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
               AddressList& found) {
   int status = 0;
-  // The document readers' libraries are not known to be safe on several threads at once.
-  if (readDocuments || threads <= 1) {
+  if (threads <= 1) {
     for (const auto& path : paths) {
       InputFile input = OpenInputFile(path);
       if (input.fd >= 0) {
@@ -308,10 +308,12 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     }
     ++next;
   };
-  auto scanPath = [](const std::string& path, PathScan& scan) {
+  auto scanPath = [readDocuments](const std::string& path, PathScan& scan) {
     scan.input = OpenInputFile(path);
     if (scan.input.fd < 0) return;
-    scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found);
+    scan.readError = readDocuments
+                         ? ScanOpenDocumentForEmails(scan.input.fd, path, scan.found, nullptr, 0)
+                         : ScanOpenFileForEmails(scan.input.fd, scan.found);
     ::close(scan.input.fd);
     scan.input.fd = -1;
   };
@@ -535,6 +537,8 @@ int main(int argc, char** argv) {
   const auto command = FindCommand(options);
   if (const int* usageError = std::get_if<int>(&command)) return *usageError;
   if (const int status = LoadLists(options)) return status;
+  // On the main thread, before any thread that reads documents starts.
+  if (options.readDocuments) PrepareDocumentReaders();
   AddressList found;
   const int status = std::get<const Command*>(command)->run(options, found);
   if (const int failed = WriteResult(options, found)) return failed;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "read/Documents.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
 #include "scan/OrderedPool.h"
@@ -333,15 +334,27 @@ class FileWalk {
 
 // Files of one folder, read in walk order by one worker into one list of addresses.
 struct FileBatch {
-  explicit FileBatch(FolderFd fd) : folder(std::move(fd)) {}
+  FileBatch(FolderFd fd, std::string_view shownBase, const FolderScanOptions& options)
+      : folder(std::move(fd)),
+        base(shownBase),
+        readDocuments(options.readDocuments),
+        nestedLimit(options.skipBigFiles ? options.sizeLimitBytes : 0) {}
   FolderFd folder;
+  std::string base;  // the folder as shown, ending in "/": the start of each file's path
+  bool readDocuments;
+  uint64_t nestedLimit;  // the largest file nested in a document; 0: any
   std::vector<std::string> names;
   uint64_t bytes = 0;  // as the walk saw them
 
   void ScanInto(FileAddresses& found) const {
     for (const std::string& name : names) {
       if (WalkStopped()) return;
-      ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
+      if (readDocuments) {
+        ScanDocumentForEmailsAt(folder.get(), name, base + name, found, &FolderStopRequest,
+                                nestedLimit);
+      } else {
+        ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
+      }
     }
   }
 };
@@ -386,10 +399,7 @@ unsigned DefaultScanThreads() {
 }
 
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
-  // The document readers' libraries are not known to be safe on several threads at once.
-  const unsigned threads = options.readDocuments  ? 1
-                           : options.threads == 0 ? DefaultScanThreads()
-                                                  : options.threads;
+  const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
   FileWalk walk(options);
   int folderFd = -1;
   const std::string* name = nullptr;
@@ -407,6 +417,8 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     return;
   }
+  // The readers' libraries are set up here, before any worker can read a document.
+  if (options.readDocuments) PrepareDocumentReaders();
   OrderedPoolLimits limits;
   limits.threads = threads;
   limits.maxItems = size_t(kBatchesAheadPerThread) * threads;
@@ -415,7 +427,6 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
       limits, [&sink](FileAddresses& found) { return found.HandTo(sink, &FolderStopRequest); },
       WalkStopped);
   std::shared_ptr<FileBatch> batch;
-  std::string batchBase;  // the folder of the batch's files, as shown
   // Hands the batch to a worker; false once the hand-back has ended on a stop.
   auto submit = [&] {
     if (!batch) return true;
@@ -433,7 +444,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     if (WalkStopped()) return;
     const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
-    if (batch && base != batchBase && !submit()) return;
+    if (batch && base != batch->base && !submit()) return;
     if (!batch) {
       // The worker opens the files through a descriptor of their folder of its own: the walk
       // may close its own meanwhile, and a path may be longer than the system takes.
@@ -444,8 +455,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
         fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
       }
       if (fd < 0) continue;  // as a file that cannot be opened
-      batch = std::make_shared<FileBatch>(FolderFd(fd));
-      batchBase.assign(base);
+      batch = std::make_shared<FileBatch>(FolderFd(fd), base, options);
     }
     batch->names.push_back(*name);
     batch->bytes += size;
