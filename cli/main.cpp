@@ -56,7 +56,7 @@ constexpr const char* kUsage =
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
-    "                   core); the output is the same whatever N\n"
+    "                   core, two with --read-documents); the output is the same whatever N\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -271,6 +271,10 @@ struct PathBatch {
 // A batch ends at this many bytes (as the files are now) or paths.
 constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
 constexpr size_t kBatchPaths = 64;
+// Read as documents, a path costs far more than its hand-over: smaller batches, so that a worker
+// waiting for the PDF engine holds up fewer paths behind it.
+constexpr uint64_t kDocumentBatchBytes = uint64_t(256) << 10;
+constexpr size_t kDocumentBatchPaths = 16;
 
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
@@ -340,7 +344,10 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       batchBytes += static_cast<uint64_t>(st.st_size);
     }
-    if (batchBytes >= kBatchBytes || batch.size() >= kBatchPaths) submit();
+    if (batchBytes >= (readDocuments ? kDocumentBatchBytes : kBatchBytes) ||
+        batch.size() >= (readDocuments ? kDocumentBatchPaths : kBatchPaths)) {
+      submit();
+    }
   }
   if (!batch.empty()) submit();
   pool.Finish();
@@ -416,8 +423,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
 }
 
 int RunFileCommand(const Options& options, AddressList& found) {
-  return ScanFiles(options.arguments, options.threads == 0 ? DefaultScanThreads() : options.threads,
-                   options.readDocuments, found);
+  const unsigned threads = options.threads != 0    ? options.threads
+                           : options.readDocuments ? DefaultDocumentThreads()
+                                                   : DefaultScanThreads();
+  return ScanFiles(options.arguments, threads, options.readDocuments, found);
 }
 
 int RunTextCommand(const Options&, AddressList& found) {

@@ -55,9 +55,13 @@ bool NameLess(const std::string& a, const std::string& b) {
 constexpr unsigned kBatchesAheadPerThread = 4;
 constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
 // Files of one folder that one worker reads in turn, up to this many bytes or files: handing
-// over one small file costs more than reading it.
+// over one small file costs more than reading it. A document costs milliseconds, far more than
+// the hand-over, and batches of fewer of them keep a worker that waits for the PDF engine from
+// holding up the documents behind the one it waits with.
 constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
 constexpr size_t kBatchFiles = 64;
+constexpr uint64_t kDocumentBatchBytes = uint64_t(256) << 10;
+constexpr size_t kDocumentBatchFiles = 16;
 
 bool WalkStopped() {
   return StopRequested(&FolderStopRequest);
@@ -398,8 +402,16 @@ unsigned DefaultScanThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned DefaultDocumentThreads() {
+  return 2 * DefaultScanThreads();
+}
+
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
-  const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
+  const unsigned threads = options.threads != 0    ? options.threads
+                           : options.readDocuments ? DefaultDocumentThreads()
+                                                   : DefaultScanThreads();
+  const uint64_t batchBytes = options.readDocuments ? kDocumentBatchBytes : kBatchBytes;
+  const size_t batchFiles = options.readDocuments ? kDocumentBatchFiles : kBatchFiles;
   FileWalk walk(options);
   int folderFd = -1;
   const std::string* name = nullptr;
@@ -459,7 +471,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     batch->names.push_back(*name);
     batch->bytes += size;
-    if ((batch->bytes >= kBatchBytes || batch->names.size() >= kBatchFiles) && !submit()) return;
+    if ((batch->bytes >= batchBytes || batch->names.size() >= batchFiles) && !submit()) return;
   }
   if (!submit()) return;
   pool.Finish();
