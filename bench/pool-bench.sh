@@ -205,13 +205,20 @@ say "documents: hyperfine, $runs runs each"
 hyperfine --warmup 1 --runs "$runs" --style basic \
   --export-csv "$out/hyperfine-documents.csv" --export-json "$out/hyperfine-documents.json" \
   -n documents-one-thread "$cli --read-documents -j 1 folder '$mixed' > '$out/mixed.j1.txt'" \
+  -n documents-one-per-core "$cli --read-documents -j $cores folder '$mixed' > '$out/mixed.jn.txt'" \
   -n documents-per-core "$cli --read-documents folder '$mixed' > '$out/mixed.default.txt'" >&2
-if cmp -s "$out/mixed.j1.txt" "$out/mixed.default.txt"; then docs_same=identical; else
+if cmp -s "$out/mixed.j1.txt" "$out/mixed.default.txt" &&
+  cmp -s "$out/mixed.j1.txt" "$out/mixed.jn.txt"; then docs_same=identical; else
   docs_same=DIFFERENT; fi
 docs_one=$(csv_field "$out/hyperfine-documents.csv" documents-one-thread mean)
 docs_many=$(csv_field "$out/hyperfine-documents.csv" documents-per-core mean)
 docs_one_sd=$(csv_field "$out/hyperfine-documents.csv" documents-one-thread stddev)
 docs_many_sd=$(csv_field "$out/hyperfine-documents.csv" documents-per-core stddev)
+docs_jn=$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core mean)
+docs_jn_sd=$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core stddev)
+docs_jn_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core user)" \
+  -v s="$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core system)" \
+  'BEGIN { print u + s }')
 docs_one_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-one-thread user)" \
   -v s="$(csv_field "$out/hyperfine-documents.csv" documents-one-thread system)" \
   'BEGIN { print u + s }')
@@ -236,7 +243,7 @@ for kind in "${kinds[@]}"; do
 done
 hyperfine --warmup 1 --runs 3 --style basic --export-csv "$out/hyperfine-kinds.csv" \
   "${kind_args[@]}" \
-  -n pdf-all-cores "xargs -a '$out/kind.pdf.list' $cli --read-documents file > /dev/null" \
+  -n pdf-all-cores "xargs -a '$out/kind.pdf.list' $cli --read-documents -j $cores file > /dev/null" \
   -n plain-text "$cli --read-documents -j 1 folder '$plain' > /dev/null" >&2
 
 # ---- per-file costs for the model --------------------------------------------------------------
@@ -298,13 +305,15 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo "|---|---:|---:|---:|"
   awk -v t="$docs_one" -v sd="$docs_one_sd" -v c="$docs_one_cpu" -v r="$rss_docs_one" \
     'BEGIN { printf "| --read-documents -j 1 | %.3f ± %.3f | %.2f | %s |\n", t, sd, c, r }'
+  awk -v t="$docs_jn" -v sd="$docs_jn_sd" -v c="$docs_jn_cpu" -v n="$cores" \
+    'BEGIN { printf "| --read-documents -j %d (one per core) | %.3f ± %.3f | %.2f | |\n", n, t, sd, c }'
   awk -v t="$docs_many" -v sd="$docs_many_sd" -v c="$docs_many_cpu" -v r="$rss_docs_many" \
-    -v n="$cores" \
+    -v n="$((2 * cores))" \
     'BEGIN { printf "| --read-documents, default (%d threads) | %.3f ± %.3f | %.2f | %s |\n", n, t, sd, c, r }'
   echo
   awk -v a="$docs_one" -v b="$docs_many" -v s="$docs_same" -v n="$cores" \
     -v lines="$(wc -l < "$out/mixed.j1.txt")" 'BEGIN {
-    printf "Speed-up: %.2fx; output of the two: %s (%d lines).", a / b, s, lines
+    printf "Speed-up of the default: %.2fx; output of the three: %s (%d lines).", a / b, s, lines
     if (n == 2) printf " Target on two cores, at least 1.6x: %s.", (a / b >= 1.6 ? "met" : "MISSED")
     printf "\n" }'
   echo
