@@ -205,8 +205,9 @@ say "documents: hyperfine, $runs runs each"
 hyperfine --warmup 1 --runs "$runs" --style basic \
   --export-csv "$out/hyperfine-documents.csv" --export-json "$out/hyperfine-documents.json" \
   -n documents-one-thread "$cli --read-documents -j 1 folder '$mixed' > '$out/mixed.j1.txt'" \
-  -n documents-one-per-core "$cli --read-documents -j $cores folder '$mixed' > '$out/mixed.jn.txt'" \
-  -n documents-per-core "$cli --read-documents folder '$mixed' > '$out/mixed.default.txt'" >&2
+  -n documents-per-core "$cli --read-documents folder '$mixed' > '$out/mixed.default.txt'" \
+  -n documents-two-per-core \
+  "$cli --read-documents -j $((2 * cores)) folder '$mixed' > '$out/mixed.jn.txt'" >&2
 if cmp -s "$out/mixed.j1.txt" "$out/mixed.default.txt" &&
   cmp -s "$out/mixed.j1.txt" "$out/mixed.jn.txt"; then docs_same=identical; else
   docs_same=DIFFERENT; fi
@@ -214,10 +215,10 @@ docs_one=$(csv_field "$out/hyperfine-documents.csv" documents-one-thread mean)
 docs_many=$(csv_field "$out/hyperfine-documents.csv" documents-per-core mean)
 docs_one_sd=$(csv_field "$out/hyperfine-documents.csv" documents-one-thread stddev)
 docs_many_sd=$(csv_field "$out/hyperfine-documents.csv" documents-per-core stddev)
-docs_jn=$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core mean)
-docs_jn_sd=$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core stddev)
-docs_jn_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core user)" \
-  -v s="$(csv_field "$out/hyperfine-documents.csv" documents-one-per-core system)" \
+docs_jn=$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core mean)
+docs_jn_sd=$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core stddev)
+docs_jn_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core user)" \
+  -v s="$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core system)" \
   'BEGIN { print u + s }')
 docs_one_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-one-thread user)" \
   -v s="$(csv_field "$out/hyperfine-documents.csv" documents-one-thread system)" \
@@ -305,11 +306,11 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo "|---|---:|---:|---:|"
   awk -v t="$docs_one" -v sd="$docs_one_sd" -v c="$docs_one_cpu" -v r="$rss_docs_one" \
     'BEGIN { printf "| --read-documents -j 1 | %.3f ± %.3f | %.2f | %s |\n", t, sd, c, r }'
-  awk -v t="$docs_jn" -v sd="$docs_jn_sd" -v c="$docs_jn_cpu" -v n="$cores" \
-    'BEGIN { printf "| --read-documents -j %d (one per core) | %.3f ± %.3f | %.2f | |\n", n, t, sd, c }'
   awk -v t="$docs_many" -v sd="$docs_many_sd" -v c="$docs_many_cpu" -v r="$rss_docs_many" \
-    -v n="$((2 * cores))" \
+    -v n="$cores" \
     'BEGIN { printf "| --read-documents, default (%d threads) | %.3f ± %.3f | %.2f | %s |\n", n, t, sd, c, r }'
+  awk -v t="$docs_jn" -v sd="$docs_jn_sd" -v c="$docs_jn_cpu" -v n="$((2 * cores))" \
+    'BEGIN { printf "| --read-documents -j %d (two per core) | %.3f ± %.3f | %.2f | |\n", n, t, sd, c }'
   echo
   awk -v a="$docs_one" -v b="$docs_many" -v s="$docs_same" -v n="$cores" \
     -v lines="$(wc -l < "$out/mixed.j1.txt")" 'BEGIN {

@@ -56,7 +56,7 @@ constexpr const char* kUsage =
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
-    "                   core, two with --read-documents); the output is the same whatever N\n"
+    "                   core); the output is the same whatever N\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -423,10 +423,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
 }
 
 int RunFileCommand(const Options& options, AddressList& found) {
-  const unsigned threads = options.threads != 0    ? options.threads
-                           : options.readDocuments ? DefaultDocumentThreads()
-                                                   : DefaultScanThreads();
-  return ScanFiles(options.arguments, threads, options.readDocuments, found);
+  return ScanFiles(options.arguments, options.threads == 0 ? DefaultScanThreads() : options.threads,
+                   options.readDocuments, found);
 }
 
 int RunTextCommand(const Options&, AddressList& found) {

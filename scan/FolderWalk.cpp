@@ -402,14 +402,8 @@ unsigned DefaultScanThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-unsigned DefaultDocumentThreads() {
-  return 2 * DefaultScanThreads();
-}
-
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
-  const unsigned threads = options.threads != 0    ? options.threads
-                           : options.readDocuments ? DefaultDocumentThreads()
-                                                   : DefaultScanThreads();
+  const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
   const uint64_t batchBytes = options.readDocuments ? kDocumentBatchBytes : kBatchBytes;
   const size_t batchFiles = options.readDocuments ? kDocumentBatchFiles : kBatchFiles;
   FileWalk walk(options);
