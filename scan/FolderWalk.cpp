@@ -54,9 +54,6 @@ bool NameLess(const std::string& a, const std::string& b) {
 // The walk's look-ahead: batches handed to the workers but not yet to the sink, per thread, and
 // the addresses that finished batches may hold while an earlier one is still read.
 constexpr unsigned kBatchesAheadPerThread = 4;
-// Reading documents, further: while a PDF is read the other workers pass the PDFs behind it, and
-// need files that are not PDFs within the look-ahead to go on with.
-constexpr unsigned kDocumentBatchesAheadPerThread = 16;
 constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
 // Files of one folder that one worker reads in turn, up to this many bytes or files: handing
 // over one small file costs more than reading it. A document costs milliseconds, far more than
@@ -436,9 +433,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   if (options.readDocuments) PrepareDocumentReaders();
   OrderedPoolLimits limits;
   limits.threads = threads;
-  limits.maxItems =
-      size_t(options.readDocuments ? kDocumentBatchesAheadPerThread : kBatchesAheadPerThread) *
-      threads;
+  limits.maxItems = size_t(kBatchesAheadPerThread) * threads;
   limits.maxWaitingBytes = kWaitingAddressBytes;
   OrderedPool<FileAddresses> pool(
       limits, [&sink](FileAddresses& found) { return found.HandTo(sink, &FolderStopRequest); },
