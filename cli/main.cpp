@@ -330,25 +330,15 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
   });
   std::vector<const std::string*> batch;
   uint64_t batchBytes = 0;
-  auto submit = [&](bool oneAtATime) {
-    pool.Submit(
-        [batch, &scanPath](PathBatch& result) {
-          result.scans.resize(batch.size());
-          for (size_t i = 0; i < batch.size(); ++i) scanPath(*batch[i], result.scans[i]);
-        },
-        oneAtATime);
+  auto submit = [&] {
+    pool.Submit([batch, &scanPath](PathBatch& result) {
+      result.scans.resize(batch.size());
+      for (size_t i = 0; i < batch.size(); ++i) scanPath(*batch[i], result.scans[i]);
+    });
     batch.clear();
     batchBytes = 0;
   };
   for (const auto& path : paths) {
-    // A PDF on its own, as an item that runs one at a time: the PDF engine reads for one thread
-    // at a time, and the other workers meanwhile read what is not a PDF.
-    if (readDocuments && path.size() > 4 && AsciiLower(path.substr(path.size() - 4)) == ".pdf") {
-      if (!batch.empty()) submit(false);
-      batch.push_back(&path);
-      submit(true);
-      continue;
-    }
     struct stat st {};
     batch.push_back(&path);
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -356,10 +346,10 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     }
     if (batchBytes >= (readDocuments ? kDocumentBatchBytes : kBatchBytes) ||
         batch.size() >= (readDocuments ? kDocumentBatchPaths : kBatchPaths)) {
-      submit(false);
+      submit();
     }
   }
-  if (!batch.empty()) submit(false);
+  if (!batch.empty()) submit();
   pool.Finish();
   return status;
 }

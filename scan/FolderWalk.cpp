@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/Runtime.h"
-#include "engine/Text.h"
 #include "read/Documents.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
@@ -66,10 +65,6 @@ constexpr size_t kDocumentBatchFiles = 16;
 
 bool WalkStopped() {
   return StopRequested(&FolderStopRequest);
-}
-
-bool HasPdfName(std::string_view name) {
-  return name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".pdf";
 }
 
 bool IsHidden(const std::string& name) {
@@ -354,7 +349,6 @@ struct FileBatch {
   uint64_t nestedLimit;  // the largest file nested in a document; 0: any
   std::vector<std::string> names;
   uint64_t bytes = 0;  // as the walk saw them
-  bool pdf = false;    // one file, named as a PDF
 
   void ScanInto(FileAddresses& found) const {
     for (const std::string& name : names) {
@@ -444,8 +438,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     if (!batch) return true;
     std::shared_ptr<FileBatch> files = std::move(batch);
     batch.reset();
-    const bool pdf = files->pdf;
-    return pool.Submit([files](FileAddresses& found) { files->ScanInto(found); }, pdf);
+    return pool.Submit([files](FileAddresses& found) { files->ScanInto(found); });
   };
   uint64_t size = 0;
   while (walk.Next(folderFd, name, path, size)) {
@@ -457,11 +450,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     if (WalkStopped()) return;
     const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
-    // A PDF goes to a worker on its own, as an item that runs one at a time: the PDF engine
-    // reads for one thread at a time anyway, and the other workers meanwhile read what is not
-    // a PDF instead of waiting for it. The name is the hint; a PDF under another name waits.
-    const bool pdf = options.readDocuments && HasPdfName(*name);
-    if (batch && (base != batch->base || pdf) && !submit()) return;
+    if (batch && base != batch->base && !submit()) return;
     if (!batch) {
       // The worker opens the files through a descriptor of their folder of its own: the walk
       // may close its own meanwhile, and a path may be longer than the system takes.
@@ -476,10 +465,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     batch->names.push_back(*name);
     batch->bytes += size;
-    batch->pdf = pdf;
-    if ((pdf || batch->bytes >= batchBytes || batch->names.size() >= batchFiles) && !submit()) {
-      return;
-    }
+    if ((batch->bytes >= batchBytes || batch->names.size() >= batchFiles) && !submit()) return;
   }
   if (!submit()) return;
   pool.Finish();

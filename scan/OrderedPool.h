@@ -8,11 +8,6 @@
 // results that are done but wait for an earlier one. When either bound is reached, Submit waits
 // for the oldest item and the workers start nothing but it, so one slow item at the front holds
 // the others up instead of letting them pile up the results of everything behind it.
-//
-// An item may be submitted as one of those that run one at a time (work that waits on a lock of
-// the whole process, such as a PDF engine's): while one of them runs, a free worker starts the
-// oldest other item instead of waiting beside it. Such items still start in submission order
-// among themselves.
 #pragma once
 
 #include <chrono>
@@ -84,9 +79,9 @@ class OrderedPool {
   unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
 
   // Queues the task, then hands back every result whose turn has come; while the look-ahead is
-  // full, waits for the oldest item. oneAtATime: the task never runs beside another such task.
-  // False once the hand-back has ended (a stop): submit nothing more.
-  bool Submit(Task task, bool oneAtATime = false) {
+  // full, waits for the oldest item. False once the hand-back has ended (a stop): submit
+  // nothing more.
+  bool Submit(Task task) {
     if (Stop()) return false;
     if (workers_.empty()) {
       Result result;
@@ -97,9 +92,7 @@ class OrderedPool {
       std::lock_guard<std::mutex> lock(mutex_);
       auto slot = std::make_unique<Slot>();
       slot->task = std::move(task);
-      slot->oneAtATime = oneAtATime;
       window_.push_back(std::move(slot));
-      ++unstarted_;
     }
     workAvailable_.notify_one();
     return HandBack(false);
@@ -118,8 +111,6 @@ class OrderedPool {
     Result result;
     std::exception_ptr error;
     size_t bytes = 0;
-    bool oneAtATime = false;
-    bool started = false;
     bool done = false;
   };
 
@@ -149,6 +140,7 @@ class OrderedPool {
       while (!window_.empty() && window_.front()->done) {
         std::unique_ptr<Slot> slot = std::move(window_.front());
         window_.pop_front();
+        --started_;  // it had started, being done
         // Workers held back by the bound on bytes may go on: at least with the new front.
         const bool wasFull = waitingBytes_ >= limits_.maxWaitingBytes;
         waitingBytes_ -= slot->bytes;
@@ -175,32 +167,18 @@ class OrderedPool {
     }
   }
 
-  // The item a free worker starts next, or nullptr: the oldest not yet started, passing over
-  // those that run one at a time while one of them runs. Past the bound on waiting bytes only
-  // the oldest item of the window may start: finishing more behind it would only pile up more
-  // results to hold. Called with mutex_ held.
-  Slot* NextToStart() const {
-    if (unstarted_ == 0) return nullptr;
-    if (waitingBytes_ >= limits_.maxWaitingBytes) {
-      Slot* front = window_.front().get();
-      return front->started || (front->oneAtATime && oneAtATimeRunning_) ? nullptr : front;
-    }
-    for (const auto& slot : window_) {
-      if (slot->started || (slot->oneAtATime && oneAtATimeRunning_)) continue;
-      return slot.get();
-    }
-    return nullptr;
-  }
-
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      Slot* slot = nullptr;
-      workAvailable_.wait(lock, [&] { return cancelled_ || (slot = NextToStart()) != nullptr; });
+      // Past the bound on waiting bytes only the oldest item may start: finishing more behind
+      // it would only pile up more results to hold.
+      workAvailable_.wait(lock, [this] {
+        return cancelled_ || (started_ < window_.size() &&
+                              (started_ == 0 || waitingBytes_ < limits_.maxWaitingBytes));
+      });
       if (cancelled_) return;
-      slot->started = true;
-      --unstarted_;
-      if (slot->oneAtATime) oneAtATimeRunning_ = true;
+      // The oldest task first: the submitting thread waits for the front of the window.
+      Slot* slot = window_[started_++].get();
       lock.unlock();
       try {
         slot->task(slot->result);
@@ -212,11 +190,6 @@ class OrderedPool {
       lock.lock();
       slot->done = true;
       waitingBytes_ += slot->bytes;
-      if (slot->oneAtATime) {
-        oneAtATimeRunning_ = false;
-        // A worker may be waiting for the next of them.
-        workAvailable_.notify_all();
-      }
       resultReady_.notify_one();
     }
   }
@@ -231,10 +204,9 @@ class OrderedPool {
   std::condition_variable resultReady_;
   // guarded by mutex_: the items not yet handed back, oldest first
   std::deque<std::unique_ptr<Slot>> window_;
-  size_t unstarted_ = 0;            // guarded by mutex_: items of window_ not yet started
-  bool oneAtATimeRunning_ = false;  // guarded by mutex_
-  size_t waitingBytes_ = 0;         // guarded by mutex_: bytes of done results in window_
-  bool cancelled_ = false;          // guarded by mutex_
+  size_t started_ = 0;       // guarded by mutex_: window_[started_] is the next task to start
+  size_t waitingBytes_ = 0;  // guarded by mutex_: bytes of done results in window_
+  bool cancelled_ = false;   // guarded by mutex_
   std::vector<std::thread> workers_;
 };
 

@@ -165,9 +165,9 @@ TEST_F(FolderCli, EveryThreadCountPrintsWhatOneThreadPrints) {
   }
 }
 
-// Documents among the paths and in the tree: PDFs (each read as an item of its own, one at a
-// time, while the other workers pass it), mail and text, a missing PDF and a file named as a
-// PDF that is not one give on any number of threads what one thread gives, complaints included.
+// Documents among the paths and in the tree: PDFs (whose engine reads for one thread at a time),
+// mail and text, a missing PDF and a file named as a PDF that is not one give on any number of
+// threads what one thread gives, complaints included.
 TEST_F(FolderCli, DocumentsOnAnyNumberOfThreadsGiveWhatOneGives) {
   std::vector<std::string> paths;
   for (int i = 0; i < 24; ++i) {

@@ -1,8 +1,7 @@
 // The ordered pool on real threads: results come back in submission order whatever order the
 // tasks end in, the look-ahead stays within its bounds in items and in bytes while the oldest
-// item is held, a stop ends the hand-back at once, a task's exception reaches the submitting
-// thread in its turn, and items that run one at a time never overlap while the others pass them.
-// Tasks are held and released on conditions, never on time.
+// item is held, a stop ends the hand-back at once, and a task's exception reaches the
+// submitting thread in its turn. Tasks are held and released on conditions, never on time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -285,52 +284,6 @@ TEST(OrderedPool, ATasksExceptionReachesTheSubmitterInItsTurn) {
     }
     EXPECT_TRUE(thrown);
     EXPECT_EQ(handed, (std::vector<size_t>{0, 1, 2, 3, 4}));
-  }
-}
-
-// Items that run one at a time (PDFs, whose engine reads for one thread at a time) never run two
-// at once, and a free worker starts a later item instead of waiting beside the one that runs;
-// results still come back in submission order. The first such item is held until two later
-// items have finished: were they not started past it, the test would never end.
-TEST(OrderedPool, ItemsThatRunOneAtATimeNeverOverlapAndTheOthersPassThem) {
-  for (unsigned threads : {2u, 3u, 5u}) {
-    SCOPED_TRACE(threads);
-    OrderedPoolLimits limits;
-    limits.threads = threads;
-    limits.maxItems = 32;
-    std::vector<size_t> handed;
-    OrderedPool<Numbered> pool(limits, [&](Numbered& n) {
-      handed.push_back(n.index);
-      return true;
-    });
-    std::atomic<int> running{0};
-    std::atomic<int> mostAtOnce{0};
-    Counter othersDone;
-    // Items 0, 1, 4, 5, 8, 9... run one at a time; the rest do not.
-    const size_t kItems = 24;
-    for (size_t i = 0; i < kItems; ++i) {
-      const bool oneAtATime = i % 4 < 2;
-      ASSERT_TRUE(pool.Submit(
-          [&, i, oneAtATime](Numbered& n) {
-            n.index = i;
-            if (!oneAtATime) {
-              othersDone.Add();
-              return;
-            }
-            const int now = ++running;
-            int most = mostAtOnce;
-            while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
-            }
-            if (i == 0) othersDone.WaitFor(2);
-            --running;
-          },
-          oneAtATime));
-    }
-    ASSERT_TRUE(pool.Finish());
-    EXPECT_EQ(mostAtOnce, 1);
-    std::vector<size_t> inOrder(kItems);
-    for (size_t i = 0; i < kItems; ++i) inOrder[i] = i;
-    EXPECT_EQ(handed, inOrder);
   }
 }
 
