@@ -388,7 +388,8 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo
   echo "With --read-documents over the mixed tree, the PDFs' share is serial (QtPdf's one lock) and"
   echo "the rest spreads: T(N) = start + max(pdf, (pdf + other kinds + plain) / N). PDFs nested in"
-  echo "archives and mail count here with their container, so the serial part is at least this."
+  echo "archives and mail count here with their container, so the serial part is at least this"
+  echo "(bench/POOL.md: on the documents benchmark's corpus it is nearer 80% of the work)."
   echo
   echo "| cores | mixed tree: s | speed-up |"
   echo "|---:|---:|---:|"
