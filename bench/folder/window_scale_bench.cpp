@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   if (ops) {
-    tessarine::ResultBox* box = pane.box();
+    tessarine::ResultBox* box = form.Memo2;
     QWidget* view = box->viewport();
     QScrollBar* vertical = box->verticalScrollBar();
     box->setFocus();
