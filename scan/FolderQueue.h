@@ -1,11 +1,8 @@
 // The hand-over queue of the folder scan: every address the worker accepts reaches the UI
-// thread through it, in order. One producer (the worker), one consumer (the UI thread). An
-// address is handed over without a lock: the producer writes it into a chunk that the consumer
-// does not read yet, then moves one counter on; a lock per address took a tenth of a scan of
-// millions. The mutex is left to the consumer's sleep and the producer's rare wake-up call.
+// thread through it, in order. One producer (the worker), one consumer (the UI thread); the
+// queue's one mutex guards its addresses and its end mark.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -23,11 +20,10 @@ namespace tessarine {
 // The first-in, first-out hand-over from the worker (the one producer) to the UI thread (the
 // one consumer). Contains always answers false: the duplicate test is made by the consumer as
 // it takes the addresses, and every address is queued. Append never waits for the consumer.
-// The addresses lie end to end in chunks that the producer fills and the consumer frees, so that
-// no address costs an allocation or a lock of its own; a take copies them into its batch. Each
-// address comes marked when the same one (case ignored) was queued before: the consumer took that
-// one first, so while it has removed no line since, it knows the answer of its duplicate test
-// without making it.
+// The addresses lie end to end in one buffer, and a take swaps buffers, so that no address
+// costs an allocation of its own. Each address comes marked when the same one (case ignored)
+// was queued before: the consumer took that one first, so while it has removed no line since,
+// it knows the answer of its duplicate test without making it.
 class FolderScanSink : public AddressSink {
  public:
   // Addresses taken at once, oldest first. Keep one and hand it to every take: its storage is
@@ -49,18 +45,13 @@ class FolderScanSink : public AddressSink {
     std::vector<uint8_t> repeated_;  // per address: queued before
   };
 
-  FolderScanSink();
-  ~FolderScanSink() override;
-  FolderScanSink(const FolderScanSink&) = delete;
-  FolderScanSink& operator=(const FolderScanSink&) = delete;
-
   bool Contains(std::string_view) override { return false; }
   // Producer: the marks of repeats look these up next.
   void Prefetch(std::span<const std::string_view> addresses) override {
     queued_.Prefetch(addresses);
   }
-  // Producer: puts the address at the end of the queue, where the consumer's next take finds
-  // it; wakes a waiting consumer once enough have gathered.
+  // Producer: puts the address at the end of the queue; wakes a waiting consumer once enough
+  // have gathered.
   void Append(std::string_view address) override;
   // Producer: the walk is over; wakes a waiting consumer. Nothing is queued after it.
   void Finish();
@@ -75,21 +66,12 @@ class FolderScanSink : public AddressSink {
   void WaitForWork(std::chrono::microseconds timeout);
 
  private:
-  struct Chunk;
-
   AddressIndex queued_;  // producer only: every address queued so far
-  Chunk* tail_;          // producer only: the chunk being filled
-  Chunk* head_;          // consumer only: the oldest chunk not wholly taken
-  uint64_t taken_ = 0;   // consumer only: addresses taken so far
-  // Addresses queued so far: the producer moves it on once an address is in place.
-  std::atomic<uint64_t> appended_{0};
-  std::atomic<bool> finished_{false};
-  // The count of queued addresses at which the producer wakes the sleeping consumer; never
-  // reached while none sleeps. A wake-up missed in a race costs the consumer the rest of its
-  // sleep, which is short.
-  std::atomic<uint64_t> wakeAt_;
-  std::mutex mutex_;  // the consumer's sleep
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
+  Batch queue_;            // guarded by mutex_
+  bool finished_ = false;  // guarded by mutex_
+  bool waiting_ = false;   // guarded by mutex_: a consumer sleeps in WaitForWork
 };
 
 }  // namespace tessarine
