@@ -581,7 +581,7 @@ bool ResultBox::AnnounceNewLines() {
   QElapsedTimer clock;
   clock.start();
   while (unannouncedRemoval_ > 0 && clock.elapsed() < kAnnounceBudgetMs) {
-    // The removed text is gone; as a text box does, spaces of its length stand for it.
+    // The removed text is gone: spaces of its length stand for it.
     const qsizetype slice = std::min(unannouncedRemoval_, kAnnounceUnits);
     unannouncedRemoval_ -= slice;
     QAccessibleTextRemoveEvent event(this, static_cast<int>(unannouncedRemoval_),
