@@ -1,0 +1,154 @@
+// Where addresses stand in their sources: the source's name, the line and the byte offset of an
+// address in the text the extraction scanned. PlaceTracker turns what a sink is told
+// (SourceBegins, the views it is handed, TextEnds) into places; SourcedSink is a sink that wants
+// them, and that can also take them from a record of an earlier extraction (FileAddresses).
+// Everything here runs on the thread of the sink that owns it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Extract.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessarine {
+
+// Line 1-based, offset 0-based, both within the text of one source as the extraction saw it
+// (the texts of the source one after the other). Line 0: not known.
+struct AddressPlace {
+  uint64_t offset = 0;
+  uint64_t line = 0;
+};
+
+// Line breaks in [begin, end): CR LF, CR alone and LF alone each end a line, as when a text file
+// is split into lines. afterCr: the byte before begin was a CR (its LF, if it comes first here,
+// ends no second line); set to whether the last byte is one.
+inline uint64_t CountLineBreaks(const char* begin, const char* end, bool& afterCr) {
+  uint64_t breaks = 0;
+  const char* p = begin;
+  unsigned carry = afterCr ? 1 : 0;  // the CR just before p, as bit 0 of the next block
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+    if ((lfs | crs | carry) == 0) continue;
+    breaks += __builtin_popcount(lfs) + __builtin_popcount(crs) -
+              __builtin_popcount(((crs << 1) | carry) & lfs);
+    carry = crs >> 15;
+  }
+#endif
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c == '\n') {
+      if (!carry) ++breaks;
+      carry = 0;
+    } else {
+      carry = c == '\r';
+      breaks += carry;
+    }
+  }
+  afterCr = carry != 0;
+  return breaks;
+}
+
+// The place of each address a sink is handed, from the views it receives: an address appended
+// while a text is extracted points into that text, so TextEnds knows its offset and counts the
+// lines before it, once over the text, whatever the number of addresses.
+class PlaceTracker {
+ public:
+  void SourceBegins(std::string_view source, AddressSink::SourceStep step) {
+    pending_.clear();
+    if (step == AddressSink::SourceStep::kResumed) {
+      for (size_t i = stack_.size(); i-- > 0;) {
+        if (stack_[i].source == source) {
+          stack_.resize(i + 1);
+          return;
+        }
+      }
+      step = AddressSink::SourceStep::kNested;  // never left: it begins now
+    }
+    if (step == AddressSink::SourceStep::kNested) {
+      // Siblings and their nested files are done with; the enclosing files stay.
+      while (!stack_.empty() && !NestedIn(source, stack_.back().source)) stack_.pop_back();
+    } else {
+      stack_.clear();
+    }
+    stack_.push_back({std::string(source), 0, 1, false});
+  }
+
+  // The source of the texts extracted now; empty before any.
+  std::string_view source() const {
+    return stack_.empty() ? std::string_view() : std::string_view(stack_.back().source);
+  }
+
+  // The address just appended, a view into the text being extracted, known to its owner as
+  // `slot`: its place comes at TextEnds.
+  void Pending(std::string_view address, size_t slot) {
+    pending_.push_back({address.data(), slot});
+  }
+
+  // Calls place(slot, AddressPlace) for each address pending, in order, then moves the source on
+  // past the text. An address that does not point into the text keeps no place.
+  template <typename Place>
+  void TextEnds(std::string_view text, Place&& place) {
+    if (stack_.empty()) stack_.push_back({});
+    Where& where = stack_.back();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* counted = begin;
+    for (const Waiting& p : pending_) {
+      if (p.at < counted || p.at >= end) continue;
+      where.line += CountLineBreaks(counted, p.at, where.afterCr);
+      counted = p.at;
+      place(p.slot, AddressPlace{where.offset + static_cast<uint64_t>(p.at - begin), where.line});
+    }
+    pending_.clear();
+    where.line += CountLineBreaks(counted, end, where.afterCr);
+    where.offset += text.size();
+  }
+
+ private:
+  struct Where {
+    std::string source;
+    uint64_t offset = 0;  // bytes of the source's text before the next text
+    uint64_t line = 1;    // the line the next text starts on
+    bool afterCr = false;
+  };
+  struct Waiting {
+    const char* at;
+    size_t slot;
+  };
+
+  static bool NestedIn(std::string_view inner, std::string_view outer) {
+    return inner.size() > outer.size() && inner.starts_with(outer) && inner[outer.size()] == '!';
+  }
+
+  // The source being read last, the files it is nested in before it.
+  std::vector<Where> stack_;
+  std::vector<Waiting> pending_;
+};
+
+// A sink that wants to know where its addresses come from. Whoever reads texts for it on other
+// threads into a record (FileAddresses) hands each address on to it with its place already known
+// (AppendAt), and the size of the texts of each source (Scanned).
+class SourcedSink : public AddressSink {
+ public:
+  // True when it wants each address's line and offset, not only its source.
+  virtual bool WantsPlaces() const = 0;
+  // Append, for an address handed on from a record; place is unknown (line 0) when places are
+  // not wanted.
+  virtual void AppendAt(std::string_view address, const AddressPlace& place) = 0;
+  // The current source's texts held this many bytes: what TextEnds would have told.
+  virtual void Scanned(uint64_t bytes) = 0;
+};
+
+}  // namespace tessarine
