@@ -83,7 +83,10 @@ void ProgressLine::Finish(uint64_t sources, uint64_t bytes, uint64_t addresses) 
 }
 
 void ProgressLine::Draw(uint64_t sources, uint64_t bytes, uint64_t addresses) {
-  std::string text = Grouped(sources) + " " + unit_ + ", " + Size(bytes) + ", " +
+  // "files", "pages": one of them without the "s".
+  const std::string_view unit =
+      sources == 1 ? std::string_view(unit_).substr(0, unit_.size() - 1) : unit_;
+  std::string text = Grouped(sources) + " " + std::string(unit) + ", " + Size(bytes) + ", " +
                      Grouped(addresses) + (addresses == 1 ? " address" : " addresses");
   // Within the terminal's width, so that the line never wraps and \r always reaches its start.
   winsize size{};
