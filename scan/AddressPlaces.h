@@ -6,16 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Extract.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tessarine {
 
@@ -29,36 +24,7 @@ struct AddressPlace {
 // Line breaks in [begin, end): CR LF, CR alone and LF alone each end a line, as when a text file
 // is split into lines. afterCr: the byte before begin was a CR (its LF, if it comes first here,
 // ends no second line); set to whether the last byte is one.
-inline uint64_t CountLineBreaks(const char* begin, const char* end, bool& afterCr) {
-  uint64_t breaks = 0;
-  const char* p = begin;
-  unsigned carry = afterCr ? 1 : 0;  // the CR just before p, as bit 0 of the next block
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-    if ((lfs | crs | carry) == 0) continue;
-    breaks += __builtin_popcount(lfs) + __builtin_popcount(crs) -
-              __builtin_popcount(((crs << 1) | carry) & lfs);
-    carry = crs >> 15;
-  }
-#endif
-  for (; p < end; ++p) {
-    const char c = *p;
-    if (c == '\n') {
-      if (!carry) ++breaks;
-      carry = 0;
-    } else {
-      carry = c == '\r';
-      breaks += carry;
-    }
-  }
-  afterCr = carry != 0;
-  return breaks;
-}
+uint64_t CountLineBreaks(const char* begin, const char* end, bool& afterCr);
 
 // The place of each address a sink is handed, from the views it receives: an address appended
 // while a text is extracted points into that text, so TextEnds knows its offset and counts the
