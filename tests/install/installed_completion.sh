@@ -65,6 +65,9 @@ tessarine-cli folder x D|
 tessarine-cli text |
 tessarine-cli --mask |
 tessarine-cli --max-size-mb |
+tessarine-cli --format |csv,jsonl,text
+tessarine-cli --format j|jsonl
+tessarine-cli --format csv |file,folder,text,urls
 tessarine-cli --data-dir x |file,folder,text,urls
 tessarine-cli -o out.txt --exclude x |file,folder,text,urls
 tessarine-cli -- |file,folder,text,urls
