@@ -63,6 +63,7 @@ __attribute__((target("avx2"))) const char* CountBlocksAvx2(const char* p, const
 }
 
 BlockCounter ChooseBlockCounter() {
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? CountBlocksAvx2 : CountBlocksSse2;
 }
 #else
@@ -74,8 +75,6 @@ BlockCounter ChooseBlockCounter() {
 }
 #endif
 
-const BlockCounter kCountBlocks = ChooseBlockCounter();
-
 }  // namespace
 
 uint64_t CountLineBreaks(const char* begin, const char* end, bool& afterCr) {
@@ -85,7 +84,8 @@ uint64_t CountLineBreaks(const char* begin, const char* end, bool& afterCr) {
   // The first byte, whose byte before lies outside.
   if (*p == '\r' || (*p == '\n' && !afterCr)) ++breaks;
   ++p;
-  p = kCountBlocks(p, end, breaks);
+  static const BlockCounter countBlocks = ChooseBlockCounter();
+  p = countBlocks(p, end, breaks);
   for (; p < end; ++p) breaks += *p == '\r' || (*p == '\n' && p[-1] != '\r');
   afterCr = end[-1] == '\r';
   return breaks;

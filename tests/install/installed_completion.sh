@@ -48,8 +48,8 @@ tessarine-cli f|file,folder
 tessarine-cli -|$all_options
 tessarine-cli --|$long_options
 tessarine-cli --i|--include-hidden,--include-system
-tessarine-cli folder --n|--no-recursive,--no-size-limit
-tessarine-cli --mask x folder --n|--no-recursive,--no-size-limit
+tessarine-cli folder --n|--no-progress,--no-recursive,--no-size-limit
+tessarine-cli --mask x folder --n|--no-progress,--no-recursive,--no-size-limit
 tessarine-cli file --i|
 tessarine-cli urls --max|
 tessarine-cli --data-dir D|Dir one,Dir2
