@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct AddressPlace {
 // is split into lines. afterCr: the byte before begin was a CR (its LF, if it comes first here,
 // ends no second line); set to whether the last byte is one.
 uint64_t CountLineBreaks(const char* begin, const char* end, bool& afterCr);
+
+// The same in one pass, also giving for each offset (ascending, below end - begin) the breaks
+// before it: breaksBefore[i] = the breaks in [begin, begin + offsets[i]).
+uint64_t CountLineBreaksAt(const char* begin, const char* end, bool& afterCr,
+                           std::span<const size_t> offsets, uint64_t* breaksBefore);
 
 // The place of each address a sink is handed, from the views it receives: an address appended
 // while a text is extracted points into that text, so TextEnds knows its offset and counts the
@@ -70,15 +76,23 @@ class PlaceTracker {
     Where& where = stack_.back();
     const char* begin = text.data();
     const char* end = begin + text.size();
-    const char* counted = begin;
+    offsets_.clear();
+    slots_.clear();
     for (const Waiting& p : pending_) {
-      if (p.at < counted || p.at >= end) continue;
-      where.line += CountLineBreaks(counted, p.at, where.afterCr);
-      counted = p.at;
-      place(p.slot, AddressPlace{where.offset + static_cast<uint64_t>(p.at - begin), where.line});
+      if (p.at < begin || p.at >= end) continue;
+      const auto offset = static_cast<size_t>(p.at - begin);
+      if (!offsets_.empty() && offset < offsets_.back()) continue;
+      offsets_.push_back(offset);
+      slots_.push_back(p.slot);
     }
     pending_.clear();
-    where.line += CountLineBreaks(counted, end, where.afterCr);
+    breaksBefore_.resize(offsets_.size());
+    const uint64_t breaks =
+        CountLineBreaksAt(begin, end, where.afterCr, offsets_, breaksBefore_.data());
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+      place(slots_[i], AddressPlace{where.offset + offsets_[i], where.line + breaksBefore_[i]});
+    }
+    where.line += breaks;
     where.offset += text.size();
   }
 
@@ -101,6 +115,11 @@ class PlaceTracker {
   // The source being read last, the files it is nested in before it.
   std::vector<Where> stack_;
   std::vector<Waiting> pending_;
+  // TextEnds' own, kept for their memory: the offsets in the text and the slots of the addresses
+  // that point into it, and the line breaks before each.
+  std::vector<size_t> offsets_;
+  std::vector<size_t> slots_;
+  std::vector<uint64_t> breaksBefore_;
 };
 
 // A sink that wants to know where its addresses come from. Whoever reads texts for it on other
