@@ -349,14 +349,18 @@ struct FileBatch {
   uint64_t nestedLimit;  // the largest file nested in a document; 0: any
   std::vector<std::string> names;
   uint64_t bytes = 0;  // as the walk saw them
+  FileAddresses::Record record = FileAddresses::Record::kAddresses;
 
   void ScanInto(FileAddresses& found) const {
+    found.SetRecord(record);
     for (const std::string& name : names) {
       if (WalkStopped()) return;
       if (readDocuments) {
+        // The read tells the sink each source itself, the nested ones too.
         ScanDocumentForEmailsAt(folder.get(), name, base + name, found, &FolderStopRequest,
                                 nestedLimit);
       } else {
+        if (found.RecordsSources()) found.SourceBegins(base + name, AddressSink::SourceStep::kNew);
         ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
       }
     }
@@ -418,6 +422,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
         ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
                                 options.skipBigFiles ? options.sizeLimitBytes : 0);
       } else {
+        sink.SourceBegins(path, AddressSink::SourceStep::kNew);
         ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
       }
     }
@@ -432,6 +437,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   OrderedPool<FileAddresses> pool(
       limits, [&sink](FileAddresses& found) { return found.HandTo(sink, &FolderStopRequest); },
       WalkStopped);
+  const FileAddresses::Record record = FileAddresses::RecordFor(sink);
   std::shared_ptr<FileBatch> batch;
   // Hands the batch to a worker; false once the hand-back has ended on a stop.
   auto submit = [&] {
@@ -462,6 +468,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
       }
       if (fd < 0) continue;  // as a file that cannot be opened
       batch = std::make_shared<FileBatch>(FolderFd(fd), base, options);
+      batch->record = record;
     }
     batch->names.push_back(*name);
     batch->bytes += size;
