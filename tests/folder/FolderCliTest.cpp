@@ -208,6 +208,9 @@ TEST_F(FolderCli, DocumentsOnAnyNumberOfThreadsGiveWhatOneGives) {
   EXPECT_NE(one.err.find("missing.pdf: no such file"), std::string::npos) << one.err;
   const RunResult folderOne = Folder({"--read-documents", "-j", "1"});
   ASSERT_EQ(folderOne.exitCode, 0);
+  // Each address's source, nested path included, line and offset, as one thread finds them.
+  const RunResult placesOne = Folder({"--read-documents", "--format", "csv", "-j", "1"});
+  ASSERT_NE(placesOne.out.find(".pdf,"), std::string::npos) << placesOne.out;
   for (const char* threads : {"2", "4", "8"}) {
     SCOPED_TRACE(threads);
     const RunResult r = files(threads);
@@ -215,6 +218,7 @@ TEST_F(FolderCli, DocumentsOnAnyNumberOfThreadsGiveWhatOneGives) {
     EXPECT_EQ(r.out, one.out);
     EXPECT_EQ(r.err, one.err);
     EXPECT_EQ(Folder({"--read-documents", "-j", threads}).out, folderOne.out);
+    EXPECT_EQ(Folder({"--read-documents", "--format", "csv", "-j", threads}).out, placesOne.out);
   }
 }
 
