@@ -4,6 +4,7 @@
 #include <QtCore/QByteArray>
 #include <QtPdf/QPdfDocument>
 #include <QtPdf/QPdfSelection>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <qpdf/QPDF.hh>
@@ -50,25 +51,34 @@ std::string PageLinkTargets(QPDFObjectHandle page) {
 
 // The link targets of every page, by page number, read from the document's objects: the page
 // tree, each page's annotations and their actions. Neither a page's content nor its text is
-// looked at, so this costs a small part of what laying a page out for its text costs. A
-// damaged document gives the pages read before the damage; one that needs a password gives
-// none.
+// looked at, so this costs a small part of what laying a page out for its text costs. A page
+// whose objects are damaged beyond repair gives no targets, the pages around it theirs; a
+// document that needs a password gives none.
 std::vector<std::string> LinkTargetsByPage(std::string_view bytes) {
+  // Every pipeline discards and is set before any thread can see the logger: the reads of
+  // several threads share it without writing to it.
+  static const std::shared_ptr<QPDFLogger> silent = [] {
+    std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    return logger;
+  }();
   std::vector<std::string> pages;
   try {
-    static const std::shared_ptr<QPDFLogger> silent = [] {
-      std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
-      logger->setInfo(logger->discard());
-      logger->setWarn(logger->discard());
-      logger->setError(logger->discard());
-      return logger;
-    }();
     QPDF pdf;
     pdf.setLogger(silent);
     pdf.setSuppressWarnings(true);
     // Read where it lies: qpdf keeps a pointer to the bytes, no copy.
     pdf.processMemoryFile("document", bytes.data(), bytes.size());
-    for (QPDFObjectHandle page : pdf.getAllPages()) pages.push_back(PageLinkTargets(page));
+    for (const QPDFObjectHandle& page : pdf.getAllPages()) {
+      pages.emplace_back();
+      try {
+        pages.back() = PageLinkTargets(page);
+      } catch (const std::exception&) {
+        // Objects that recovery could not mend are met when first used: this page's.
+      }
+    }
   } catch (...) {
     // Damage that recovery could not mend, a password, exhausted memory: what was read stays.
   }
