@@ -96,6 +96,11 @@ for name in $trees; do
     -n window "$window_env '$bin/window-scale-bench' '$tree' >> '$out/$name.window.log'" >&2
   cli_mean=$(csv_field "$out/hyperfine-$name.csv" tessarine-cli mean)
   window_mean=$(csv_field "$out/hyperfine-$name.csv" window mean)
+  # Processor time (user + system), which a loaded machine disturbs less than the wall clock.
+  cli_cpu=$(awk -v u="$(csv_field "$out/hyperfine-$name.csv" tessarine-cli user)" \
+    -v s="$(csv_field "$out/hyperfine-$name.csv" tessarine-cli system)" 'BEGIN { print u + s }')
+  window_cpu=$(awk -v u="$(csv_field "$out/hyperfine-$name.csv" window user)" \
+    -v s="$(csv_field "$out/hyperfine-$name.csv" window system)" 'BEGIN { print u + s }')
   # The driver's own figures of the timed runs (the first line is the warm-up's).
   read -r scan stall p99 busy < <(awk '
     NR > 1 { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
@@ -122,17 +127,21 @@ for name in $trees; do
       /usr/bin/python3 bench/folder/atspi_listener.py > '$out/$name.listener.log' 2>&1 & l=\$!
       for i in \$(seq 50); do grep -q ready '$out/$name.listener.log' && break; sleep 0.2; done
       env XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config QT_QPA_PLATFORM=xcb \
-        '$bin/window-scale-bench' '$tree' > '$out/$name.a11y.log' 2>&1
+        '$bin/window-scale-bench' '$tree' --ops > '$out/$name.a11y.log' 2>&1
       kill \$l; wait \$l" || true
     a11y="$(field stall_max_ms "$out/$name.a11y.log") / busy $(field busy_max_ms "$out/$name.a11y.log") ms (scan $(field scan_s "$out/$name.a11y.log") s; $(tail -1 "$out/$name.listener.log"))"
   fi
 
   rows+=("$(awk -v n="$name" -v b="$bytes" -v f="$found" -v c="$cli_mean" -v w="$window_mean" \
     -v s="$scan" -v st="$stall / $p99 / $busy (idle $idle)" -v a="$a11y" -v cr="$cli_rss" -v wr="$window_rss" \
-    -v sr="$scan_rss" -v t="$text_mb" -v same="$same" 'BEGIN {
-      printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.3f | %.2fx | %s | %s | %s | %s | %.1f (text %.1f) |\n",
-        n, b / 1e6, f, same, c, w, w / c, s, s / c, st, a, cr, sr, cr + 2.5 * t, t }')")
+    -v sr="$scan_rss" -v t="$text_mb" -v same="$same" -v cc="$cli_cpu" -v wc="$window_cpu" 'BEGIN {
+      printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.2f / %.2f = %.2fx | %.3f | %.2fx | %s | %s | %s | %s | %.1f (text %.1f) |\n",
+        n, b / 1e6, f, same, c, w, w / c, cc, wc, wc / cc, s, s / c, st, a, cr, sr, cr + 2.5 * t, t }')")
   while read -r _ op ms; do ops+=("| $name | $op | ${ms#ms=} |"); done < <(grep '^op ' "$out/$name.ops.log")
+  if [ -n "${SCALE_DISPLAY:-}" ]; then
+    while read -r _ op ms; do ops+=("| $name, screen reader listening | $op | ${ms#ms=} |"); done \
+      < <(grep '^op ' "$out/$name.a11y.log")
+  fi
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -144,8 +153,8 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo "- machine: $(nproc) cores; load average before $load_before, after $load_after"
   echo "- times: hyperfine mean of $runs runs after one warm-up, whole process, warm page cache"
   echo
-  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | window scan s (click to end) | scan ÷ cli | longest stall / p99 / UI thread busy (ms) | stall, screen reader listening | cli peak MB | window peak MB (to the end of the scan) | cli + 2.5 × text MB |"
-  echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|"
+  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | processor s, cli / window | window scan s (click to end) | scan ÷ cli | longest stall / p99 / UI thread busy (ms) | stall, screen reader listening | cli peak MB | window peak MB (to the end of the scan) | cli + 2.5 × text MB |"
+  echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|"
   printf '%s\n' "${rows[@]}"
   echo
   echo "Box commands on the full box (ms, from the action to the end of its repaint):"

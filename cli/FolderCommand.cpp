@@ -54,7 +54,7 @@ int ParseFolderOption(int argc, char** argv, int& i, FolderCommandOptions& optio
 }
 
 int RunFolderCommand(const std::string& dir, const FolderCommandOptions& options,
-                     AddressList& found) {
+                     AddressSink& found) {
   if (!FolderExists(dir)) {
     std::cerr << "tessarine-cli: " << dir << ": no such folder\n";
     return 2;

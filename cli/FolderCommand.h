@@ -22,6 +22,6 @@ int ParseFolderOption(int argc, char** argv, int& i, FolderCommandOptions& optio
 
 // Walks DIR into found. Returns 0, or 2 after a line on standard error when DIR is no folder.
 int RunFolderCommand(const std::string& dir, const FolderCommandOptions& options,
-                     AddressList& found);
+                     AddressSink& found);
 
 }  // namespace tessarine

@@ -18,12 +18,10 @@ int RunUrlsCommand(const std::string& listFile, AddressSink& sink, bool readDocu
     std::cerr << "tessarine-cli: " << list.error() << "\n";
     return 1;
   }
-  // No window to keep running here, so each page is fetched on this thread.
+  // No window to keep running here, so each page is fetched on this thread. The body comes as
+  // received, blanks around it included, so that lines and offsets are the page's own.
   ScanUrlListLines(
-      list.value(), sink,
-      [readDocuments](const std::string& url) {
-        return readDocuments ? DownloadPageBody(url) : DownloadPage(url);
-      },
+      list.value(), sink, [](const std::string& url) { return DownloadPageBody(url); },
       readDocuments);
   return 0;
 }

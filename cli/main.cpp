@@ -1,5 +1,6 @@
 // tessarine-cli: the headless companion of the window, over the same engine and scan sources.
-// It prints the unique addresses it finds, one per line, in the order found.
+// It prints the unique addresses it finds, one per line, in the order found, or as CSV or JSON
+// lines that also tell where each was first found and how often it was seen.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@
 #include <variant>
 #include <vector>
 
+#include "cli/AddressReport.h"
 #include "cli/FolderCommand.h"
+#include "cli/Progress.h"
 #include "cli/UrlsCommand.h"
 #include "engine/Exclude.h"
 #include "engine/Extract.h"
@@ -41,7 +44,7 @@ namespace {
 using namespace tessarine;
 
 constexpr const char* kUsage =
-    "Usage: tessarine-cli [options] file PATH...\n"
+    "Usage: tessarine-cli [options] file PATH...   (\"-\" reads standard input)\n"
     "       tessarine-cli [options] text          (reads the text from standard input)\n"
     "       tessarine-cli [options] folder DIR    (every file under DIR that passes the options)\n"
     "       tessarine-cli [options] urls LISTFILE (the web pages listed, one URL per line)\n"
@@ -50,6 +53,17 @@ constexpr const char* kUsage =
     "ignored, in the order found.\n"
     "\n"
     "Options:\n"
+    "  --format FORMAT  text (the default): one address a line; csv: RFC 4180 with a header\n"
+    "                   row and CR LF line ends; jsonl: one JSON object a line. csv and jsonl\n"
+    "                   give for each address its first spelling (address), where it was\n"
+    "                   first found (source: the path as given or walked, the URL as listed,\n"
+    "                   \"-\" for standard input, or the nested path inside a document such as\n"
+    "                   bundle.zip!inner/letter.eml!people.csv), the line (from 1) and the byte\n"
+    "                   offset (from 0) of that first occurrence in the text as scanned, and\n"
+    "                   count: how many times it was seen in all, letter case ignored\n"
+    "  --progress       show a progress line on standard error (default: only when standard\n"
+    "                   error is a terminal)\n"
+    "  --no-progress    never show the progress line\n"
     "  --data-dir DIR   read GTLD.db and CTLD.db from DIR (default: beside the program, or\n"
     "                   ../share/tessarine from its directory when installed)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
@@ -69,11 +83,19 @@ constexpr const char* kUsage =
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
+    "The text as scanned: a file's bytes as they are (after the byte order mark of a UTF-8\n"
+    "file; the UTF-8 conversion of a UTF-16 file), up to its first NUL byte; a page's body as\n"
+    "received; for the text command, standard input with each ill-formed UTF-8 sequence\n"
+    "replaced by U+FFFD; inside a document, the texts read from that nested file, one after\n"
+    "the other. Lines end at CR LF, CR or LF.\n"
+    "\n"
     "Exit status: 0 on success; 2 on a usage error, when --exclude names no file that can be\n"
     "read, or when a PATH, DIR or LISTFILE names nothing of its kind (a PATH that is a folder\n"
     "included); 1 when a PATH or LISTFILE exists but cannot be read (a FIFO, a device, no\n"
     "permission) or when the output cannot be written. Each problem is named on standard\n"
     "error. The other PATHs are still scanned, and the status is the highest of theirs.\n";
+
+enum class OutputFormat { kText, kCsv, kJsonl };
 
 struct Options {
   std::string dataDir;
@@ -85,7 +107,15 @@ struct Options {
   bool readDocuments = false;
   unsigned threads = 0;  // 0: one per core
   bool threadsGiven = false;
+  OutputFormat format = OutputFormat::kText;
+  std::optional<bool> progress;  // unset: when standard error is a terminal
 };
+
+// The standard input, as a PATH of the file command.
+constexpr std::string_view kStandardInput = "-";
+
+// Shown while a scan runs; complaints take it away first.
+ProgressLine* progressLine = nullptr;
 
 // The most threads -j takes: far beyond any machine's cores, low enough that the files held
 // open for them stay within the usual limit on open files.
@@ -134,6 +164,23 @@ bool WriteAddresses(int fd, const AddressList& found, std::string& error) {
     if (!ok) return;
     chunk += line;
     chunk += '\n';
+    if (chunk.size() >= kChunk) {
+      ok = WriteAll(fd, chunk, error);
+      chunk.clear();
+    }
+  });
+  return ok && WriteAll(fd, chunk, error);
+}
+
+// The report's lines, a few hundred KiB at a time, as WriteAddresses.
+bool WriteReport(int fd, const AddressReport& report, ReportFormat format, std::string& error) {
+  constexpr size_t kChunk = size_t(256) << 10;
+  std::string chunk(AddressReport::Header(format));
+  chunk.reserve(kChunk);
+  bool ok = true;
+  report.ForEachLine(format, [&](std::string_view line) {
+    if (!ok) return;
+    chunk += line;
     if (chunk.size() >= kChunk) {
       ok = WriteAll(fd, chunk, error);
       chunk.clear();
@@ -227,7 +274,7 @@ std::string KindOf(mode_t mode) {
 
 // Opens a regular file for reading. Nothing that is not one is opened for reading, and the open
 // never waits: a FIFO must not hold the command up until some writer comes.
-InputFile OpenInputFile(const std::string& path) {
+InputFile OpenRegularInputFile(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {-1, 2, "no such file"};
@@ -245,7 +292,48 @@ InputFile OpenInputFile(const std::string& path) {
   return {fd, 0, {}};
 }
 
+// The standard input, read whole into a file of its own that has no name: a document is read
+// with random access, which a pipe or a terminal does not give.
+InputFile CopyStandardInput() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string tmpl = std::string(folder && *folder ? folder : "/tmp") + "/tessarine-cli.XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return {-1, 1, std::string("cannot be held: ") + std::strerror(errno)};
+  ::unlink(tmpl.c_str());
+  char buffer[1 << 16];
+  std::string error;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return {-1, 1, std::string("cannot be read: ") + std::strerror(errno)};
+    }
+    if (n == 0) break;
+    if (!WriteAll(fd, std::string(buffer, static_cast<size_t>(n)), error)) {
+      ::close(fd);
+      return {-1, 1, "cannot be held: " + error};
+    }
+  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return {-1, 1, std::string("cannot be held: ") + std::strerror(errno)};
+  }
+  return {fd, 0, {}};
+}
+
+// A PATH of the file command, opened for reading: a regular file, or "-" for the standard input
+// (whatever it is: it is what the user chose to pipe in). Documents need a copy of the latter.
+InputFile OpenInputFile(const std::string& path, bool readDocuments = false) {
+  if (path != kStandardInput) return OpenRegularInputFile(path);
+  if (readDocuments) return CopyStandardInput();
+  const int fd = ::dup(STDIN_FILENO);
+  if (fd < 0) return {-1, 1, std::string("cannot be read: ") + std::strerror(errno)};
+  return {fd, 0, {}};
+}
+
 void Complain(const std::string& path, const std::string& problem) {
+  if (progressLine) progressLine->Interrupt();
   std::cerr << "tessarine-cli: " << path << ": " << problem << "\n";
 }
 
@@ -275,13 +363,14 @@ constexpr size_t kBatchPaths = 64;
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
 // complaints come out in the order of the paths, as from one thread.
 int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
-              AddressList& found) {
+              AddressSink& found) {
   int status = 0;
   // The document readers' libraries are not known to be safe on several threads at once.
   if (readDocuments || threads <= 1) {
     for (const auto& path : paths) {
-      InputFile input = OpenInputFile(path);
+      InputFile input = OpenInputFile(path, readDocuments);
       if (input.fd >= 0) {
+        if (!readDocuments) found.SourceBegins(path, AddressSink::SourceStep::kNew);
         // Read as documents, as on the Scan File page: no size limit of its own.
         const int error = readDocuments
                               ? ScanOpenDocumentForEmails(input.fd, path, found, nullptr, 0)
@@ -308,9 +397,12 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     }
     ++next;
   };
-  auto scanPath = [](const std::string& path, PathScan& scan) {
+  const FileAddresses::Record record = FileAddresses::RecordFor(found);
+  auto scanPath = [record](const std::string& path, PathScan& scan) {
     scan.input = OpenInputFile(path);
     if (scan.input.fd < 0) return;
+    scan.found.SetRecord(record);
+    scan.found.SourceBegins(path, AddressSink::SourceStep::kNew);
     scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found);
     ::close(scan.input.fd);
     scan.input.fd = -1;
@@ -349,7 +441,7 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
 // is an error of the command line: the user asked for addresses to be left out, and printing
 // them anyway would be wrong.
 bool LoadExcludeFile(const std::string& path) {
-  const InputFile input = OpenInputFile(path);
+  const InputFile input = OpenRegularInputFile(path);
   if (input.fd < 0) {
     Complain(path, input.problem);
     return false;
@@ -388,6 +480,22 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
     } else if (arg == "--read-documents") {
       options.readDocuments = true;
+    } else if (arg == "--format") {
+      std::string format;
+      if (!value(format)) return UsageError("--format needs text, csv or jsonl");
+      if (format == "text") {
+        options.format = OutputFormat::kText;
+      } else if (format == "csv") {
+        options.format = OutputFormat::kCsv;
+      } else if (format == "jsonl") {
+        options.format = OutputFormat::kJsonl;
+      } else {
+        return UsageError("--format needs text, csv or jsonl, not '" + format + "'");
+      }
+    } else if (arg == "--progress") {
+      options.progress = true;
+    } else if (arg == "--no-progress") {
+      options.progress = false;
     } else if (arg == "-j") {
       std::string n;
       if (!value(n) || !ParseThreads(n, options.threads)) {
@@ -413,16 +521,17 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
-int RunFileCommand(const Options& options, AddressList& found) {
+int RunFileCommand(const Options& options, AddressSink& found) {
   return ScanFiles(options.arguments, options.threads == 0 ? DefaultScanThreads() : options.threads,
                    options.readDocuments, found);
 }
 
-int RunTextCommand(const Options&, AddressList& found) {
+int RunTextCommand(const Options&, AddressSink& found) {
   std::string input(std::istreambuf_iterator<char>(std::cin), {});
   const std::string text = DecodeUtf8Lossy(input);
   input.clear();
   input.shrink_to_fit();
+  found.SourceBegins(kStandardInput, AddressSink::SourceStep::kNew);
   if (!Trim(text).empty()) {
     std::string unused;
     ExtractEmails(text, &found, unused);
@@ -430,11 +539,11 @@ int RunTextCommand(const Options&, AddressList& found) {
   return 0;
 }
 
-int RunUrls(const Options& options, AddressList& found) {
+int RunUrls(const Options& options, AddressSink& found) {
   return RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
 }
 
-int RunFolder(const Options& options, AddressList& found) {
+int RunFolder(const Options& options, AddressSink& found) {
   return RunFolderCommand(options.arguments.front(), options.folder, found);
 }
 
@@ -444,7 +553,7 @@ struct Command {
   // The usage error's text when the arguments do not fit the command; null when they do.
   const char* (*checkArguments)(const std::vector<std::string>& arguments);
   // Scans into `found`; gives the exit status so far.
-  int (*run)(const Options& options, AddressList& found);
+  int (*run)(const Options& options, AddressSink& found);
 };
 
 const Command kCommands[] = {
@@ -509,9 +618,17 @@ int LoadLists(const Options& options) {
 }
 
 // Writes the result to standard output or to the -o file; a non-zero exit status on failure.
-int WriteResult(const Options& options, const AddressList& found) {
+int WriteResult(const Options& options, const AddressList& list, const AddressReport& report) {
   const OutputWriter write = [&](int fd, std::string& error) {
-    return WriteAddresses(fd, found, error);
+    switch (options.format) {
+      case OutputFormat::kCsv:
+        return WriteReport(fd, report, ReportFormat::kCsv, error);
+      case OutputFormat::kJsonl:
+        return WriteReport(fd, report, ReportFormat::kJsonl, error);
+      case OutputFormat::kText:
+        break;
+    }
+    return WriteAddresses(fd, list, error);
   };
   std::string error;
   if (options.outputFile.empty()) {
@@ -535,9 +652,23 @@ int main(int argc, char** argv) {
   const auto command = FindCommand(options);
   if (const int* usageError = std::get_if<int>(&command)) return *usageError;
   if (const int status = LoadLists(options)) return status;
-  AddressList found;
-  const int status = std::get<const Command*>(command)->run(options, found);
-  if (const int failed = WriteResult(options, found)) return failed;
+  // The text output keeps its plain list; only the other formats pay for counts and places.
+  AddressList list;
+  AddressReport report;
+  AddressSink* found = &list;
+  if (options.format != OutputFormat::kText) found = &report;
+  std::optional<ProgressLine> line;
+  std::optional<ProgressSink> progress;
+  if (options.progress.value_or(::isatty(STDERR_FILENO) == 1)) {
+    line.emplace(STDERR_FILENO, options.command == "urls" ? "pages" : "files",
+                 options.progress.value_or(false));
+    progressLine = &*line;
+    found = &progress.emplace(*found, *line);
+  }
+  const int status = std::get<const Command*>(command)->run(options, *found);
+  if (progress) progress->Finish();
+  progressLine = nullptr;
+  if (const int failed = WriteResult(options, list, report)) return failed;
   // Everything is written: freeing hundreds of thousands of found addresses one by one would
   // only delay the exit.
   std::_Exit(status);

@@ -108,6 +108,11 @@ bool AddressIndex::Contains(std::string_view address) const {
   return Slots()[Find(address, Hash(address))] != 0;
 }
 
+uint32_t AddressIndex::EntryOf(std::string_view address) const {
+  if (count_ == 0) return 0;
+  return static_cast<uint32_t>(Slots()[Find(address, Hash(address))]);
+}
+
 bool AddressIndex::Insert(std::string_view address) {
   if ((count_ + 1) * 4 > slotCount_ * 3) GrowSlots();
   const uint64_t hash = Hash(address);

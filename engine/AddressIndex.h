@@ -23,6 +23,11 @@ class AddressIndex {
   // Adds the address to the end of the list even when Contains would find it; only the first
   // of equal addresses is indexed.
   void Append(std::string_view address);
+  // The entry that holds the address (its first spelling), letter case ignored; 0 when none
+  // does. Entries are numbered in the order they are added, from 1 up and below EntryBound(), not
+  // one apart: an address added gets the number that EntryBound() gave just before.
+  uint32_t EntryOf(std::string_view address) const;
+  size_t EntryBound() const { return used_; }
   // Distinct addresses held.
   size_t size() const { return count_; }
   void Clear();

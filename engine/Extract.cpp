@@ -256,16 +256,32 @@ bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
 
 }  // namespace
 
+namespace {
+
+// Tells the sink that the text is done with; a failure there must not escape the extraction.
+void EndText(AddressSink& sink, std::string_view text) {
+  try {
+    sink.TextEnds(text);
+  } catch (...) {
+    // The sink keeps what it took.
+  }
+}
+
+}  // namespace
+
 void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
                    const std::atomic<bool>* stopRequest) {
   outputText.clear();
   Extract(text, sink, outputText, stopRequest);
+  if (sink) EndText(*sink, text);
 }
 
 bool ExtractEmailsPiece(std::string_view text, AddressSink& sink,
                         const std::atomic<bool>* stopRequest) {
   std::string unused;
-  return Extract(text, &sink, unused, stopRequest);
+  const bool whole = Extract(text, &sink, unused, stopRequest);
+  EndText(sink, text);
+  return whole;
 }
 
 }  // namespace tessarine

@@ -23,12 +23,27 @@ extern const std::string_view CandidatePattern;
 // is already held (accepted addresses are ASCII, so A-Z equals a-z). Append: a new last line.
 // Prefetch: a hint that these addresses are likely to be offered next, in this order; a sink may
 // start loading what it will compare them with. Does nothing by default.
+//
+// A sink may also be told where its addresses come from. SourceBegins names the source of the
+// texts extracted next (see SourceStep); texts that follow one another without a call belong to
+// the same source, one after the other. TextEnds ends each extraction into the sink with the text
+// it scanned: every address handed over during it was a view into that text, so a sink can tell
+// where in the text each one stands. Both do nothing by default.
 class AddressSink {
  public:
+  enum class SourceStep {
+    kNew,      // a file as shown, a URL, or "-" for standard input
+    kNested,   // a file nested in a document: "bundle.zip!inner/letter.eml"
+    kResumed,  // a document's reading comes back to a file it left for one nested in it (a
+               // mail's text after an attachment): its text goes on where it stopped
+  };
+
   virtual ~AddressSink() = default;
   virtual bool Contains(std::string_view address) = 0;
   virtual void Append(std::string_view address) = 0;
   virtual void Prefetch(std::span<const std::string_view> /*addresses*/) {}
+  virtual void SourceBegins(std::string_view /*source*/, SourceStep /*step*/) {}
+  virtual void TextEnds(std::string_view /*text*/) {}
 };
 
 // A sink that keeps its lines in order with a case-folded index over them.

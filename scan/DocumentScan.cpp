@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/Runtime.h"
 #include "engine/Text.h"
@@ -22,23 +23,48 @@ namespace tessarine {
 namespace {
 
 // Each text of a document into the sink, each extraction on its own, as the reader promises.
+// The sink has been told that the outer file begins; each nested file is told as it begins, or
+// resumes when the reading comes back to it from a file nested in it.
 class ExtractTexts : public DocumentTexts {
  public:
-  ExtractTexts(AddressSink& sink, const std::atomic<bool>* stopRequest,
+  ExtractTexts(std::string_view outer, AddressSink& sink, const std::atomic<bool>* stopRequest,
                const SourceListener& onSource)
-      : sink_(sink), stopRequest_(stopRequest), onSource_(onSource) {}
+      : sink_(sink), stopRequest_(stopRequest), onSource_(onSource), open_{std::string(outer)} {}
 
   bool Text(std::string_view source, std::string_view utf8) override {
     if (onSource_) onSource_(source);
+    Enter(source);
     std::string unused;
     ExtractEmails(utf8, &sink_, unused, stopRequest_);
     return !StopRequested(stopRequest_);
   }
 
  private:
+  void Enter(std::string_view source) {
+    if (open_.back() == source) return;
+    for (size_t i = open_.size(); i-- > 0;) {
+      if (open_[i] == source) {
+        open_.resize(i + 1);
+        sink_.SourceBegins(source, AddressSink::SourceStep::kResumed);
+        return;
+      }
+    }
+    auto nestedInBack = [&] {
+      const std::string& outer = open_.back();
+      return source.size() > outer.size() && source.starts_with(outer) &&
+             source[outer.size()] == '!';
+    };
+    while (open_.size() > 1 && !nestedInBack()) open_.pop_back();
+    open_.emplace_back(source);
+    sink_.SourceBegins(source, AddressSink::SourceStep::kNested);
+  }
+
   AddressSink& sink_;
   const std::atomic<bool>* stopRequest_;
   const SourceListener& onSource_;
+  // The files whose texts came so far and that later texts may be nested in: the outer file
+  // first, the file of the last text at the back.
+  std::vector<std::string> open_;
 };
 
 // Appends what the descriptor holds after the bytes.size() bytes read so far, until its end or
@@ -102,6 +128,7 @@ struct Fd {
 int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSink& sink,
                               const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
                               const SourceListener& onSource) try {
+  sink.SourceBegins(displayPath, AddressSink::SourceStep::kNew);
   std::string bytes;
   if (const int error = ReadOn(fd, kRecognizeBytes, bytes)) return error;
   const DocumentKind kind = RecognizeDocument(displayPath, bytes);
@@ -116,7 +143,7 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
   DocumentOptions options;
   options.sizeLimitBytes = sizeLimitBytes;
   options.stopRequest = stopRequest;
-  ExtractTexts texts(sink, stopRequest, onSource);
+  ExtractTexts texts(displayPath, sink, stopRequest, onSource);
   ReadDocumentAs(kind, displayPath, bytes, options, texts);
   return 0;
 } catch (const std::bad_alloc&) {
@@ -145,16 +172,18 @@ void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::s
 
 void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,
                        const SourceListener& onSource) {
+  sink.SourceBegins(url, AddressSink::SourceStep::kNew);
   const DocumentKind kind = RecognizeDocument(url, body);
   if (!HasReader(kind)) {
-    const std::string_view text = Trim(body);
-    if (text.empty()) return;
+    if (Trim(body).empty()) return;
     if (onSource) onSource(url);
+    // The blanks around the text can hold no address: scanning them too changes nothing found,
+    // and keeps the lines and offsets of the page as received.
     std::string unused;
-    ExtractEmails(text, &sink, unused);
+    ExtractEmails(body, &sink, unused);
     return;
   }
-  ExtractTexts texts(sink, nullptr, onSource);
+  ExtractTexts texts(url, sink, nullptr, onSource);
   ReadDocumentAs(kind, url, body, {}, texts);
 }
 

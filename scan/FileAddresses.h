@@ -15,15 +15,44 @@
 
 #include "engine/Extract.h"
 #include "engine/Runtime.h"
+#include "scan/AddressPlaces.h"
 
 namespace tessarine {
 
 class FileAddresses : public AddressSink {
  public:
+  // What is recorded besides the addresses: for a SourcedSink, the sources and the size of their
+  // texts, and, when it wants them, each address's place, so that HandTo can tell it those too.
+  enum class Record { kAddresses, kSources, kPlaces };
+  static Record RecordFor(const AddressSink& sink) {
+    const auto* sourced = dynamic_cast<const SourcedSink*>(&sink);
+    if (!sourced) return Record::kAddresses;
+    return sourced->WantsPlaces() ? Record::kPlaces : Record::kSources;
+  }
+  // Before anything is recorded.
+  void SetRecord(Record record) { record_ = record; }
+  bool RecordsSources() const { return record_ != Record::kAddresses; }
+
   bool Contains(std::string_view) override { return false; }
   void Append(std::string_view address) override {
     text_.append(address);
     ends_.push_back(text_.size());
+    if (record_ == Record::kPlaces) {
+      places_.emplace_back();
+      tracker_.Pending(address, ends_.size() - 1);
+    }
+  }
+  void SourceBegins(std::string_view source, SourceStep step) override {
+    if (record_ == Record::kAddresses) return;
+    sources_.push_back({std::string(source), step, size(), 0});
+    if (record_ == Record::kPlaces) tracker_.SourceBegins(source, step);
+  }
+  void TextEnds(std::string_view text) override {
+    if (record_ == Record::kAddresses) return;
+    if (!sources_.empty()) sources_.back().bytes += text.size();
+    if (record_ == Record::kPlaces) {
+      tracker_.TextEnds(text, [this](size_t i, const AddressPlace& place) { places_[i] = place; });
+    }
   }
 
   size_t size() const { return ends_.size(); }
@@ -31,30 +60,66 @@ class FileAddresses : public AddressSink {
     const size_t begin = i ? ends_[i - 1] : 0;
     return std::string_view(text_).substr(begin, ends_[i] - begin);
   }
-  // Memory the addresses take.
-  size_t Bytes() const { return text_.size() + ends_.size() * sizeof(size_t); }
+  // Memory the record takes.
+  size_t Bytes() const {
+    size_t bytes = text_.size() + ends_.size() * sizeof(size_t);
+    for (const auto& source : sources_) bytes += sizeof(Source) + source.name.size();
+    return bytes + places_.size() * sizeof(AddressPlace);
+  }
 
   // Offers every address, in the order found, to the sink as the extraction would have: each
-  // one only while no stop is requested, appended when the sink does not hold it yet. False
-  // when a stop request ended it or is set.
+  // one only while no stop is requested, appended when the sink does not hold it yet. A
+  // SourcedSink is told each source before its addresses, which come with their places, and the
+  // size of its texts after them. False when a stop request ended it or is set.
   bool HandTo(AddressSink& sink, const std::atomic<bool>* stopRequest) const {
-    constexpr size_t kGroup = 32;
-    std::string_view group[kGroup];
-    for (size_t first = 0; first < size(); first += kGroup) {
-      const size_t count = std::min(kGroup, size() - first);
-      for (size_t i = 0; i < count; ++i) group[i] = (*this)[first + i];
-      if (count > 1) sink.Prefetch(std::span<const std::string_view>(group, count));
-      for (size_t i = 0; i < count; ++i) {
-        if (StopRequested(stopRequest)) return false;
-        if (!sink.Contains(group[i])) sink.Append(group[i]);
-      }
+    auto* sourced = RecordsSources() ? dynamic_cast<SourcedSink*>(&sink) : nullptr;
+    if (!sourced || sources_.empty()) return Offer(sink, sourced, 0, size(), stopRequest);
+    if (!Offer(sink, sourced, 0, sources_.front().first, stopRequest)) return false;
+    for (size_t i = 0; i < sources_.size(); ++i) {
+      const Source& source = sources_[i];
+      sourced->SourceBegins(source.name, source.step);
+      const size_t end = i + 1 < sources_.size() ? sources_[i + 1].first : size();
+      if (!Offer(sink, sourced, source.first, end, stopRequest)) return false;
+      sourced->Scanned(source.bytes);
     }
     return !StopRequested(stopRequest);
   }
 
  private:
+  struct Source {
+    std::string name;
+    SourceStep step;
+    size_t first;    // its first address
+    uint64_t bytes;  // of its texts
+  };
+
+  bool Offer(AddressSink& sink, SourcedSink* sourced, size_t begin, size_t end,
+             const std::atomic<bool>* stopRequest) const {
+    constexpr size_t kGroup = 32;
+    std::string_view group[kGroup];
+    for (size_t first = begin; first < end; first += kGroup) {
+      const size_t count = std::min(kGroup, end - first);
+      for (size_t i = 0; i < count; ++i) group[i] = (*this)[first + i];
+      if (count > 1) sink.Prefetch(std::span<const std::string_view>(group, count));
+      for (size_t i = 0; i < count; ++i) {
+        if (StopRequested(stopRequest)) return false;
+        if (sink.Contains(group[i])) continue;
+        if (sourced) {
+          sourced->AppendAt(group[i], places_.empty() ? AddressPlace{} : places_[first + i]);
+        } else {
+          sink.Append(group[i]);
+        }
+      }
+    }
+    return !StopRequested(stopRequest);
+  }
+
   std::string text_;          // the addresses, one after the other
   std::vector<size_t> ends_;  // where each ends in text_
+  Record record_ = Record::kAddresses;
+  std::vector<Source> sources_;       // in the order begun
+  std::vector<AddressPlace> places_;  // per address, with Record::kPlaces
+  PlaceTracker tracker_;
 };
 
 }  // namespace tessarine

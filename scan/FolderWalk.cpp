@@ -337,10 +337,14 @@ struct FileBatch {
   FolderFd folder;
   std::vector<std::string> names;
   uint64_t bytes = 0;  // as the walk saw them
+  std::string base;    // the folder as shown, for a sink told the sources
+  FileAddresses::Record record = FileAddresses::Record::kAddresses;
 
   void ScanInto(FileAddresses& found) const {
+    found.SetRecord(record);
     for (const std::string& name : names) {
       if (WalkStopped()) return;
+      if (found.RecordsSources()) found.SourceBegins(base + name, AddressSink::SourceStep::kNew);
       ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
     }
   }
@@ -402,6 +406,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
         ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
                                 options.skipBigFiles ? options.sizeLimitBytes : 0);
       } else {
+        sink.SourceBegins(path, AddressSink::SourceStep::kNew);
         ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
       }
     }
@@ -414,6 +419,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   OrderedPool<FileAddresses> pool(
       limits, [&sink](FileAddresses& found) { return found.HandTo(sink, &FolderStopRequest); },
       WalkStopped);
+  const FileAddresses::Record record = FileAddresses::RecordFor(sink);
   std::shared_ptr<FileBatch> batch;
   std::string batchBase;  // the folder of the batch's files, as shown
   // Hands the batch to a worker; false once the hand-back has ended on a stop.
@@ -446,6 +452,8 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
       if (fd < 0) continue;  // as a file that cannot be opened
       batch = std::make_shared<FileBatch>(FolderFd(fd));
       batchBase.assign(base);
+      batch->record = record;
+      if (batch->record != FileAddresses::Record::kAddresses) batch->base = batchBase;
     }
     batch->names.push_back(*name);
     batch->bytes += size;

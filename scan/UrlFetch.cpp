@@ -56,8 +56,9 @@ void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
       ExtractPageEmails(url, page, sink);
       continue;
     }
-    const std::string_view text = Trim(page);
-    if (!text.empty()) ExtractEmails(text, &sink, unused);
+    sink.SourceBegins(url, AddressSink::SourceStep::kNew);
+    // Blanks around the text hold no address; scanning them keeps the page's lines and offsets.
+    if (!Trim(page).empty()) ExtractEmails(page, &sink, unused);
   }
 }
 

@@ -40,7 +40,7 @@ constexpr qsizetype kBlockBytes = qsizetype{1} << 20;
 constexpr qsizetype kAnnounceUnits = 64 * 1024;
 constexpr qint64 kAnnounceBudgetMs = 15;
 
-using Blocks = std::vector<std::shared_ptr<char[]>>;
+using Blocks = TextBlocks;
 
 // Calls take(data, size) for each block's part of the bytes from `from` to `to`, in order.
 template <typename Take>
@@ -273,16 +273,23 @@ void ResultBox::AppendBytes(const char* bytes, qsizetype size) {
   }
 }
 
-bool ResultBox::WriteUtf8(QIODevice& device, qsizetype start, qsizetype length) const {
+Utf8Part ResultBox::Utf8(qsizetype start, qsizetype length) const {
   start = std::clamp<qsizetype>(start, 0, Size());
   const qsizetype end = start + std::clamp<qsizetype>(length, 0, Size() - start);
-  qsizetype from = 0, to = 0;
-  if (!ByteAt(start, from) || !ByteAt(end, to)) {
-    const QByteArray bytes = Mid(start, end - start).toUtf8();
-    return device.write(bytes) == bytes.size();
+  Utf8Part part;
+  if (!ByteAt(start, part.from_) || !ByteAt(end, part.to_)) {
+    part.from_ = part.to_ = 0;
+    part.bytes_ = Mid(start, end - start).toUtf8();
+    return part;
   }
+  part.blocks_ = blocks_;
+  return part;
+}
+
+bool Utf8Part::WriteTo(QIODevice& device) const {
+  if (!bytes_.isNull()) return device.write(bytes_) == bytes_.size();
   bool written = true;
-  ForEachPiece(blocks_, from, to, [&](const char* data, qsizetype size) {
+  ForEachPiece(blocks_, from_, to_, [&](const char* data, qsizetype size) {
     written = written && device.write(data, size) == size;
   });
   return written;
@@ -322,15 +329,13 @@ void ResultBox::AppendLine(std::string_view utf8) {
 }
 
 void ResultBox::Clear() {
-  const qsizetype announced = Announced();
-  if (QAccessible::isActive() && announced > 0 && announced <= std::numeric_limits<int>::max()) {
-    QAccessibleTextRemoveEvent event(this, 0, Mid(0, announced));
-    QAccessible::updateAccessibility(&event);
-  }
+  // Screen readers hear of the removal in slices, as of the lines added: the text they knew,
+  // with what they were still to hear of an earlier Clear before it.
+  if (QAccessible::isActive()) unannouncedRemoval_ += Announced();
   // Given back, not kept: a box of millions of lines holds hundreds of megabytes.
   Blocks().swap(blocks_);
   bytes_ = 0;
-  std::vector<qsizetype>{0}.swap(starts_);
+  starts_.Reset();
   std::vector<WideLine>().swap(wide_);
   anchor_ = position_ = 0;
   widest_ = 0;
@@ -352,8 +357,7 @@ void ResultBox::Copy() const {
 }
 
 qsizetype ResultBox::LineOf(qsizetype offset) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  return std::max<qsizetype>(0, after - starts_.begin() - 1);
+  return std::max<qsizetype>(0, starts_.UpperBound(0, starts_.size(), offset) - 1);
 }
 
 qsizetype ResultBox::LineEnd(qsizetype line) const {
@@ -568,24 +572,35 @@ bool ResultBox::AnnounceNewLines() {
   const qsizetype lines = LineCount();
   // Only while a screen reader listens; one that starts later reads the text whole and hears
   // of the lines added from then on.
-  if (!QAccessible::isActive() || Size() > std::numeric_limits<int>::max()) {
+  if (!QAccessible::isActive() || Size() > std::numeric_limits<int>::max() ||
+      unannouncedRemoval_ > std::numeric_limits<int>::max()) {
+    unannouncedRemoval_ = 0;
     announcedLines_ = lines;
     return true;
   }
   QElapsedTimer clock;
   clock.start();
-  while (announcedLines_ < lines && clock.elapsed() < kAnnounceBudgetMs) {
+  while (unannouncedRemoval_ > 0 && clock.elapsed() < kAnnounceBudgetMs) {
+    // The removed text is gone: spaces of its length stand for it.
+    const qsizetype slice = std::min(unannouncedRemoval_, kAnnounceUnits);
+    unannouncedRemoval_ -= slice;
+    QAccessibleTextRemoveEvent event(this, static_cast<int>(unannouncedRemoval_),
+                                     QString(slice, QLatin1Char(' ')));
+    QAccessible::updateAccessibility(&event);
+  }
+  while (unannouncedRemoval_ == 0 && announcedLines_ < lines &&
+         clock.elapsed() < kAnnounceBudgetMs) {
     // Whole lines, as many as fit in a slice, and at least one.
     const qsizetype announced = Announced();
-    const auto limit = std::upper_bound(starts_.begin() + announcedLines_ + 1,
-                                        starts_.begin() + lines + 1, announced + kAnnounceUnits);
-    const qsizetype last = std::max<qsizetype>(announcedLines_ + 1, (limit - starts_.begin()) - 1);
+    const qsizetype limit =
+        starts_.UpperBound(announcedLines_ + 1, lines + 1, announced + kAnnounceUnits);
+    const qsizetype last = std::max<qsizetype>(announcedLines_ + 1, limit - 1);
     QAccessibleTextInsertEvent event(this, static_cast<int>(announced),
                                      Mid(announced, starts_[last] - announced));
     QAccessible::updateAccessibility(&event);
     announcedLines_ = last;
   }
-  return announcedLines_ == lines;
+  return unannouncedRemoval_ == 0 && announcedLines_ == lines;
 }
 
 void ResultBox::ScheduleSync() {

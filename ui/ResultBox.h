@@ -16,6 +16,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QString>
 #include <algorithm>
@@ -24,6 +25,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "ui/LineStarts.h"
 
 class QIODevice;
 class QMimeData;
@@ -34,6 +37,25 @@ namespace tessarine {
 // A copy of one line, offering what a view of it would.
 struct LineText : QString {
   QString toString() const { return *this; }
+};
+
+// The text's blocks of UTF-8. A byte once written never changes, and a block never moves.
+using TextBlocks = std::vector<std::shared_ptr<char[]>>;
+
+// A part of a box's text as UTF-8, apart from the box: it shares the box's blocks, whose bytes
+// never change once written, so that it can be written out on another thread while the box
+// goes on taking lines, is cleared or is gone.
+class Utf8Part {
+ public:
+  qsizetype size() const { return bytes_.isNull() ? to_ - from_ : bytes_.size(); }
+  // Writes the part to the device; false when the device fails. Any thread.
+  bool WriteTo(QIODevice& device) const;
+
+ private:
+  friend class ResultBox;
+  TextBlocks blocks_;
+  qsizetype from_ = 0, to_ = 0;  // the bytes in the blocks
+  QByteArray bytes_;             // the part itself, for one that splits a character in two
 };
 
 class ResultBox : public QAbstractScrollArea {
@@ -56,8 +78,12 @@ class ResultBox : public QAbstractScrollArea {
   LineText Line(qsizetype line) const;
   // The part of Text() from start on, both limited to the text.
   QString Mid(qsizetype start, qsizetype length) const;
+  // That part as UTF-8, to be written on any thread; costs no copy of the text.
+  Utf8Part Utf8(qsizetype start, qsizetype length) const;
   // Writes that part to the device as UTF-8; false when the device fails.
-  bool WriteUtf8(QIODevice& device, qsizetype start, qsizetype length) const;
+  bool WriteUtf8(QIODevice& device, qsizetype start, qsizetype length) const {
+    return Utf8(start, length).WriteTo(device);
+  }
   // Puts that part on the clipboard as Unicode text. The clipboard shares the box's blocks and
   // makes the text only when it is pasted, so a copy of millions of lines costs no time.
   void CopyToClipboard(qsizetype start, qsizetype length,
@@ -129,8 +155,8 @@ class ResultBox : public QAbstractScrollArea {
   // Brings the scroll bars and screen readers up to date with the lines added since the last
   // time.
   void SyncScrollBars();
-  // Tells screen readers of a slice of the lines they have not heard of; false when more
-  // remain.
+  // Tells screen readers of a slice of the text removed or the lines added that they have not
+  // heard of; false when more remain.
   bool AnnounceNewLines();
   // The length of the text that screen readers were told of.
   qsizetype Announced() const { return starts_[announcedLines_]; }
@@ -148,9 +174,9 @@ class ResultBox : public QAbstractScrollArea {
 
   // The text as UTF-8, every line followed by CR LF, in blocks of a fixed size that never move;
   // a line may go on from one block into the next. Shared with what the clipboard holds.
-  std::vector<std::shared_ptr<char[]>> blocks_;
-  qsizetype bytes_ = 0;               // bytes of the text
-  std::vector<qsizetype> starts_{0};  // where each line starts, and the end of the text
+  TextBlocks blocks_;
+  qsizetype bytes_ = 0;  // bytes of the text
+  LineStarts starts_;    // where each line starts, and the end of the text
   // The lines with a character outside ASCII, whose UTF-8 is longer than their UTF-16, in
   // order: the line and how many more bytes than UTF-16 units it and those before it take.
   struct WideLine {
@@ -165,6 +191,9 @@ class ResultBox : public QAbstractScrollArea {
   // The lines, the empty last one included, that the scroll bars and screen readers know of.
   qsizetype syncedLines_ = 1;
   qsizetype announcedLines_ = 0;  // the lines screen readers were told of
+  // The length of the text that Clear removed and screen readers were not yet told was removed:
+  // they hear of it in slices, the end first, before they hear of new lines.
+  qsizetype unannouncedRemoval_ = 0;
   QBasicTimer syncTimer_;
   QBasicTimer dragScroll_;
   bool dragging_ = false;

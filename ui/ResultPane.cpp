@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 
+#include "ui/ExportWriter.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultBox.h"
 
@@ -27,28 +28,18 @@ bool WriteWhole(const QString& fileName, Write&& write, QString* error) {
   return true;
 }
 
-// The part of the box, and one CR LF after it when asked for, as UTF-8; straight from the
-// box's blocks, without a copy of millions of lines in between.
-bool WriteBoxPart(const ResultBox& box, qsizetype start, qsizetype length, bool lineBreak,
-                  const QString& fileName, QString* error) {
-  return WriteWhole(
-      fileName,
-      [&](QIODevice& file) {
-        return box.WriteUtf8(file, start, length) && (!lineBreak || file.write("\r\n", 2) == 2);
-      },
-      error);
-}
-
 }  // namespace
 
 ResultPane::ResultPane(ResultBox* box, QPushButton* selectAll, QPushButton* exportButton,
-                       QPushButton* clipboard, QPushButton* clear, QFileDialog** saveDialog)
+                       QPushButton* clipboard, QPushButton* clear, QFileDialog** saveDialog,
+                       ExportWriter* exports)
     : box_(box),
       selectAll_(selectAll),
       export_(exportButton),
       clipboard_(clipboard),
       clear_(clear),
-      saveDialog_(saveDialog) {}
+      saveDialog_(saveDialog),
+      exports_(exports) {}
 
 bool ResultPane::Contains(std::string_view address) {
   CatchUpIndex();
@@ -131,16 +122,15 @@ void ResultPane::ExportClick(QWidget* owner) {
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
   const QString fileName = dialog->selectedFiles().constFirst();
   // The selected text and a line break, as SaveSelectionToFile writes it; or the whole text.
+  // What the box holds now is written, straight from its blocks, while the window goes on.
   const bool selected = box_->SelectionLength() > 0;
-  QString error;
-  const bool written = selected ? WriteBoxPart(*box_, box_->SelectionStart(),
-                                               box_->SelectionLength(), true, fileName, &error)
-                                : WriteBoxPart(*box_, 0, box_->Size(), false, fileName, &error);
+  Utf8Part part = selected ? box_->Utf8(box_->SelectionStart(), box_->SelectionLength())
+                           : box_->Utf8(0, box_->Size());
   // The results are not saved, and the user must not believe they are.
-  if (!written) {
+  exports_->Write(std::move(part), selected, fileName, [fileName](const QString& error) {
     ShowWarningBox(
         QStringLiteral("The emails could not be exported to \"%1\": %2").arg(fileName, error));
-  }
+  });
 }
 
 void ResultPane::ClipboardClick() {

@@ -17,12 +17,14 @@ class QWidget;
 
 namespace tessarine {
 
+class ExportWriter;
 class ResultBox;
 
 class ResultPane : public AddressSink {
  public:
   ResultPane(ResultBox* box, QPushButton* selectAll, QPushButton* exportButton,
-             QPushButton* clipboard, QPushButton* clear, QFileDialog** saveDialog);
+             QPushButton* clipboard, QPushButton* clear, QFileDialog** saveDialog,
+             ExportWriter* exports);
 
   // AddressSink: a line equal to the address with letter case ignored; a new last line.
   bool Contains(std::string_view address) override;
@@ -57,6 +59,7 @@ class ResultPane : public AddressSink {
   QPushButton* clipboard_;
   QPushButton* clear_;
   QFileDialog** saveDialog_;  // the window's one save dialog, shared by the four panes
+  ExportWriter* exports_;     // the window's one writer of exports, shared too
   void CatchUpIndex();
 
   AddressIndex index_;

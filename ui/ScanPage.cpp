@@ -75,7 +75,7 @@ QPushButton* MakeButton(const char* name, const QString& caption, bool bold) {
 
 ScanPage BuildScanPage(const ScanPageNames& names,
                        const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* path,
-                       QFileDialog** saveDialog) {
+                       QFileDialog** saveDialog, ExportWriter* exports) {
   ScanPage page;
   page.sheet = new QWidget;
   page.sheet->setObjectName(QString::fromLatin1(names.sheet));
@@ -95,7 +95,7 @@ ScanPage BuildScanPage(const ScanPageNames& names,
   layout->addWidget(page.box, 1);
   layout->addLayout(PaneButtons({page.selectAll, page.exportButton, page.clipboard, page.clear}));
   page.pane = std::make_unique<ResultPane>(page.box, page.selectAll, page.exportButton,
-                                           page.clipboard, page.clear, saveDialog);
+                                           page.clipboard, page.clear, saveDialog, exports);
   return page;
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace tessarine {
 
+class ExportWriter;
 class ResultBox;
 class ResultPane;
 
@@ -78,10 +79,10 @@ struct ScanPage {
 
 // Builds the page under the given names: addInput puts the page's own rows on top, then come the
 // scan row, the result box and the pane's buttons. `path` is the field a drop fills. The pane
-// shares the window's one save dialog.
+// shares the window's one save dialog and writer of exports.
 ScanPage BuildScanPage(const ScanPageNames& names,
                        const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* path,
-                       QFileDialog** saveDialog);
+                       QFileDialog** saveDialog, ExportWriter* exports);
 
 // Runs a handler through the window's one handler guard (errors to the error box).
 using HandlerGuard = std::function<void(const std::function<void()>& handler)>;

@@ -181,7 +181,7 @@ void TForm1::BuildScanPages() {
   const auto build = [this](Page which, QLineEdit* path,
                             const std::function<void(QVBoxLayout*)>& addInput) -> ScanPage& {
     const int index = static_cast<int>(which);
-    scanPages_[index] = BuildScanPage(kScanPages[index], addInput, path, &SaveDialog1);
+    scanPages_[index] = BuildScanPage(kScanPages[index], addInput, path, &SaveDialog1, &exports_);
     return scanPages_[index];
   };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/ExportWriter.h"
 #include "ui/ScanPage.h"
 
 class QAbstractButton;
@@ -106,6 +107,8 @@ class TForm1 : public QMainWindow {
 
   // The one save dialog of the four Export commands; made on first use, kept for the run.
   QFileDialog* SaveDialog1 = nullptr;
+  // Writes the four Export commands' files; the window's end waits for those being written.
+  ExportWriter& Exports() { return exports_; }
 
   // The result panes of Scan File, Scan Folders, Scan Text and Scan URLs.
   ResultPane& Pane(Page page) const { return *scanPages_[static_cast<int>(page)].pane; }
@@ -226,6 +229,7 @@ class TForm1 : public QMainWindow {
   QStringList arguments_;
   QString dataDir_;
   ScanPage scanPages_[kScanPageCount];  // indexed by Page
+  ExportWriter exports_;                // after the pages: ends first, while they still exist
   bool shownOnce_ = false;
   bool starting_ = false;
   std::exception_ptr startupError_;

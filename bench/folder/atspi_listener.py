@@ -9,17 +9,20 @@ import pyatspi
 
 events = 0
 inserted = 0
+deleted = 0
 
 
 def on_event(event):
-    global events, inserted
+    global events, inserted, deleted
     events += 1
     if event.type.startswith("object:text-changed:insert"):
         inserted += event.detail2
+    elif event.type.startswith("object:text-changed:delete"):
+        deleted += event.detail2
 
 
 def finish(*_):
-    print(f"listener events={events} inserted_chars={inserted}", flush=True)
+    print(f"listener events={events} inserted_chars={inserted} deleted_chars={deleted}", flush=True)
     pyatspi.Registry.stop()
     sys.exit(0)
 

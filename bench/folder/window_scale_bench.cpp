@@ -10,10 +10,11 @@
 // addresses, the timer's longest and 99th-percentile lateness, and the peak resident memory.
 // With --ops it then times what a user does with the full box, each to the end of the repaint
 // it causes: scrolling, selecting by keys and mouse, Select All, Export and Clipboard (the save
-// dialog is answered by code). With --out it writes the box's text there as Export does (CR LF
-// ends), to compare with tessarine-cli's output. --idle runs the probe alone on the idle
-// window: how late the timer comes on this machine, at this load, when the window has nothing
-// to do.
+// dialog is answered by code). An export that goes on in the background is timed to the
+// complete file too, with the window's longest standstill meanwhile. With --out it writes the box's
+// text there as Export does (CR LF ends), to compare with tessarine-cli's output. --idle runs the
+// probe alone on the idle window: how late the timer comes on this machine, at this load, when the
+// window has nothing to do.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   if (ops) {
-    tessarine::ResultBox* box = pane.box();
+    tessarine::ResultBox* box = form.Memo2;
     QWidget* view = box->viewport();
     QScrollBar* vertical = box->verticalScrollBar();
     box->setFocus();
@@ -217,8 +218,19 @@ int main(int argc, char** argv) {
     }
     const qint64 textSize = pane.Text().size();
     for (const Op& op : list) {
+      QElapsedTimer whole;
+      whole.start();
       const double ms = Timed(view, op.action);
       std::printf("op %s ms=%.1f\n", op.name, ms);
+      if (form.Exports().Busy()) {
+        // The export goes on on its own thread: until the file is complete, how long the
+        // window stands still meanwhile.
+        probe.Start();
+        while (form.Exports().Busy()) QTest::qWait(1);
+        probe.Stop();
+        std::printf("op %s_written ms=%.1f\nop %s_write_stall_max ms=%.1f\n", op.name,
+                    whole.nsecsElapsed() / 1e6, op.name, probe.MaxMs());
+      }
       std::fflush(stdout);
     }
     std::printf("text_utf16_units=%lld export_bytes=%lld peak_rss_mb=%.1f\n",

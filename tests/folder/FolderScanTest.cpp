@@ -424,6 +424,28 @@ TEST(FolderScanQueue, LosesNothingAndKeepsOrderBetweenTwoThreads) {
   }
 }
 
+TEST(FolderScanQueue, AddressesOfAnyLengthComeOutWholeAndInOrderWhenTakenAtAnyPoint) {
+  // Longer than the room the queue sets aside at a time, first and amid short ones; taken
+  // after every address, now and then, and once at the end.
+  const std::string longer(300 * 1024, 'x');
+  Lines queued{longer + "@first.example.com"};
+  for (int i = 0; i < 20000; ++i) {
+    queued.push_back("u" + std::to_string(i) + "@example.com");
+    if (i == 7777) queued.push_back(longer + "@middle.example.com");
+  }
+  for (const size_t every : {size_t{1}, size_t{997}, queued.size()}) {
+    SCOPED_TRACE(every);
+    FolderScanSink queue;
+    Lines taken;
+    for (size_t i = 0; i < queued.size(); ++i) {
+      queue.Append(queued[i]);
+      if ((i + 1) % every == 0) TakeInto(queue, taken);
+    }
+    TakeInto(queue, taken);
+    EXPECT_EQ(taken, queued);
+  }
+}
+
 TEST(FolderScanQueue, MarksEachAddressQueuedBeforeWithCaseIgnored) {
   FolderScanSink queue;
   for (const char* address : {"Ann@example.com", "bob@example.com", "ann@EXAMPLE.com",

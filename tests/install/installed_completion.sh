@@ -48,8 +48,8 @@ tessarine-cli f|file,folder
 tessarine-cli -|$all_options
 tessarine-cli --|$long_options
 tessarine-cli --i|--include-hidden,--include-system
-tessarine-cli folder --n|--no-recursive,--no-size-limit
-tessarine-cli --mask x folder --n|--no-recursive,--no-size-limit
+tessarine-cli folder --n|--no-progress,--no-recursive,--no-size-limit
+tessarine-cli --mask x folder --n|--no-progress,--no-recursive,--no-size-limit
 tessarine-cli file --i|
 tessarine-cli urls --max|
 tessarine-cli --data-dir D|Dir one,Dir2
@@ -65,6 +65,9 @@ tessarine-cli folder x D|
 tessarine-cli text |
 tessarine-cli --mask |
 tessarine-cli --max-size-mb |
+tessarine-cli --format |csv,jsonl,text
+tessarine-cli --format j|jsonl
+tessarine-cli --format csv |file,folder,text,urls
 tessarine-cli --data-dir x |file,folder,text,urls
 tessarine-cli -o out.txt --exclude x |file,folder,text,urls
 tessarine-cli -- |file,folder,text,urls

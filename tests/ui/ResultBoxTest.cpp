@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/ResultBox.h"
 
@@ -20,6 +21,7 @@ using tessarine::ResultBox;
 namespace {
 
 constexpr int kManyLines = 200000;
+constexpr qsizetype kStartsPiece = tessarine::LineStarts::kPieceSize;
 
 // "ab", "cde", "" and a line with a character outside the basic plane: offsets
 // a0 b1 CR2 LF3 | c4 d5 e6 CR7 LF8 | CR9 LF10 | x11 (U+1F600)12-13 CR14 LF15 | end 16.
@@ -160,7 +162,9 @@ class ResultBoxTest : public QObject {
     // outside the basic plane), so that lines and characters lie across the blocks' ends.
     QStringList lines;
     QString expected;
+    std::vector<qsizetype> starts;
     for (int i = 0; i < 120000; ++i) {
+      starts.push_back(expected.size());
       std::string line = "user" + std::to_string(i);
       line += i % 997 == 500    ? "@b\xC3\xBC"
                                   "cher.de"
@@ -194,6 +198,12 @@ class ResultBoxTest : public QObject {
         {"through a character outside the basic plane", astral - 2, 6},
         {"ending inside that character", astral - 20, 21},
         {"between CR and LF", 5, 1},
+        // The box keeps its line starts in pieces: lines on both sides of a piece's end.
+        {"across the first piece of line starts", starts[kStartsPiece] - 30, 60},
+        {"from the first piece's last line start", starts[kStartsPiece - 1], 100},
+        {"from the second piece's first line start", starts[kStartsPiece], 1},
+        {"from the first piece into the second piece's end", starts[1000],
+         starts[kStartsPiece + 5] - starts[1000]},
         {"the end", expected.size(), 10},
     };
     for (const Range& range : ranges) {
@@ -205,6 +215,15 @@ class ResultBoxTest : public QObject {
       QVERIFY2(written.data() == part.toUtf8(), range.name);
       box_->CopyToClipboard(range.start, range.length);
       QVERIFY2(QApplication::clipboard()->text() == part, range.name);
+    }
+
+    // Positions on both sides of a piece's end stand for the right line.
+    for (const qsizetype line : {kStartsPiece - 1, kStartsPiece, kStartsPiece + 1}) {
+      box_->SetSelection(starts[line] + 1, 0);
+      QTest::keyClick(box_, Qt::Key_Home, Qt::ShiftModifier);
+      QCOMPARE(box_->SelectionStart(), starts[line]);
+      QTest::keyClick(box_, Qt::Key_End, Qt::ShiftModifier);
+      QCOMPARE(box_->SelectedText(), lines[line].mid(1));
     }
 
     // What the clipboard holds stays when the box is emptied and filled anew.

@@ -12,8 +12,10 @@
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
+#include <string>
 
 #include "tests/support/WindowTest.h"
+#include "ui/ExportWriter.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/UiPump.h"
@@ -264,6 +266,68 @@ class ScanPagesTest : public QObject {
     QTRY_VERIFY(warning.answered());
     QVERIFY2(warning.text().contains(target), qPrintable(warning.text()));
     QCOMPARE(warning.icon(), QMessageBox::Warning);
+  }
+
+  // An export too large to be written at once is written beside the window's work: the file
+  // ends up exact and whole whatever the user does meanwhile, and it replaces the old file only
+  // when complete; one that fails is reported as before and leaves the old file as it was.
+  void largeExportEndsWholeWhateverHappensMeanwhile_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << QStringLiteral("nothing");
+    QTest::newRow("Clear") << QStringLiteral("clear");
+    QTest::newRow("a new scan of the page") << QStringLiteral("scan");
+    QTest::newRow("a second export to the same file") << QStringLiteral("export");
+    QTest::newRow("closing the window") << QStringLiteral("close");
+    QTest::newRow("a folder that does not exist") << QStringLiteral("fail");
+  }
+  void largeExportEndsWholeWhateverHappensMeanwhile() {
+    QFETCH(QString, meanwhile);
+    for (int i = 0; i < 60000; ++i) {
+      form_->Pane1().AppendNew("user" + std::to_string(i) + "@example.com");
+    }
+    form_->Pane1().RefreshPaneButtons();
+    QVERIFY(form_->Memo1->Size() > tessarine::ExportWriter::kInPlaceBytes);
+    QByteArray expected = form_->Pane1().Text().toUtf8();
+    const QString path = meanwhile == QLatin1String("fail")
+                             ? files_->filePath(QStringLiteral("no-such-folder/out.txt"))
+                             : files_->filePath(QStringLiteral("out.txt"));
+    const QByteArray old("old@example.com\r\n");
+    WriteAll(files_->filePath(QStringLiteral("out.txt")), old);
+    {
+      FileDialogAnswerer answer(path);
+      ModalAnswerer warning;
+      QTest::mouseClick(form_->Button7, Qt::LeftButton);
+      if (meanwhile == QLatin1String("fail")) {
+        QTRY_VERIFY(warning.answered());
+        QVERIFY2(warning.text().contains(path), qPrintable(warning.text()));
+        QCOMPARE(warning.icon(), QMessageBox::Warning);
+        QCOMPARE(ReadAll(files_->filePath(QStringLiteral("out.txt"))), old);
+        return;
+      }
+    }
+    // While it is written the file is the old one or the new one, never a part of it.
+    const QByteArray now = ReadAll(path);
+    QVERIFY(now == old || now == expected);
+    if (meanwhile == QLatin1String("clear")) {
+      QTest::mouseClick(form_->Button10, Qt::LeftButton);
+      QCOMPARE(form_->Memo1->Size(), 0);
+    } else if (meanwhile == QLatin1String("scan")) {
+      ScanFile(FilePath(QStringLiteral("one.txt"), "late@example.com"));
+      QCOMPARE(BoxLines(form_->Pane1()), QStringList{QStringLiteral("late@example.com")});
+    } else if (meanwhile == QLatin1String("export")) {
+      // Written after the first, even though it is small enough to be written at once.
+      form_->Memo1->SetSelection(4, 1);
+      FileDialogAnswerer answer(path);
+      QTest::mouseClick(form_->Button7, Qt::LeftButton);
+      expected = "0\r\n";
+    } else if (meanwhile == QLatin1String("close")) {
+      // The window's end waits for the file.
+      form_.reset();
+      QCOMPARE(ReadAll(path), expected);
+      return;
+    }
+    QTRY_VERIFY(!form_->Exports().Busy());
+    QCOMPARE(ReadAll(path), expected);
   }
 
   void clipboardTakesTheSelectionOrTheWholeText() {

@@ -18,6 +18,8 @@ namespace {
 using testing::Container;
 using testing::LoopbackSite;
 using testing::MakeArchive;
+using testing::ReadWholeFile;
+using testing::RunOptions;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
@@ -96,6 +98,90 @@ TEST_F(DocumentsCli, FileAndFolder) {
   EXPECT_NE(Cli({"--help"}).out.find("--read-documents"), std::string::npos);
 }
 
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    for (size_t k = 0; k < 4; ++k) {
+      out += i + k <= bytes.size() ? kDigits[(n >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
+  return out + "\r\n";
+}
+
+// The csv output names each address's nested file, with its line and offset in that file's
+// text; a mail's text resumed after an attachment goes on where it stopped.
+TEST_F(DocumentsCli, CsvNamesNestedFiles) {
+  const std::string inner = MakeArchive(Container::Zip, {{"deep.txt", "x\ndeep@example.de"}});
+  const std::string zip = dir_.Write(
+      "bundle.zip",
+      MakeArchive(Container::Zip, {{"inner/people.csv", "name,mail\nAnn,ann@example.com\n"},
+                                   {"inner.zip", inner}}));
+  const std::string files = MakeArchive(Container::Zip, {{"note.txt", "zipped@example.com"}});
+  const std::string mail = dir_.Write(
+      "m.eml",
+      "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: text/plain\r\n\r\nbefore@example.com\r\n"
+      "--b\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; filename=files.zip\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n" +
+          Base64(files) +
+          "--b\r\nContent-Type: text/plain\r\n\r\none\r\ntwo after@example.com\r\n--b--\r\n");
+  const RunResult r = Cli({"--read-documents", "--format", "csv", "file", zip});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "address,source,line,offset,count\r\n"
+            "ann@example.com," +
+                zip +
+                "!inner/people.csv,2,14,1\r\n"
+                "deep@example.de," +
+                zip + "!inner.zip!deep.txt,2,2,1\r\n");
+  // The same from standard input, and as JSON lines.
+  RunOptions piped;
+  piped.input = ReadWholeFile(zip);
+  const RunResult stdinRun = RunProgram({TESSARINE_CLI, "--data-dir", dir_.path(),
+                                         "--read-documents", "--format", "jsonl", "file", "-"},
+                                        piped);
+  EXPECT_EQ(stdinRun.out,
+            "{\"address\":\"ann@example.com\",\"source\":\"-!inner/people.csv\",\"line\":2,"
+            "\"offset\":14,\"count\":1}\n"
+            "{\"address\":\"deep@example.de\",\"source\":\"-!inner.zip!deep.txt\",\"line\":2,"
+            "\"offset\":2,\"count\":1}\n");
+
+  const RunResult m = Cli({"--read-documents", "--format", "csv", "file", mail});
+  EXPECT_EQ(m.exitCode, 0) << m.err;
+  // address, source, line, offset per line after the header
+  std::vector<std::vector<std::string>> rows;
+  for (size_t at = m.out.find("\r\n") + 2; at < m.out.size();) {
+    const size_t end = m.out.find("\r\n", at);
+    std::vector<std::string>& row = rows.emplace_back();
+    for (size_t field = at; field <= end;) {
+      const size_t comma = std::min(m.out.find(',', field), end);
+      row.push_back(m.out.substr(field, comma - field));
+      field = comma + 1;
+    }
+    at = end + 2;
+  }
+  ASSERT_EQ(rows.size(), 4u) << m.out;
+  EXPECT_EQ(rows[0][0], "a@example.com");
+  EXPECT_EQ(rows[1][0], "before@example.com");
+  EXPECT_EQ(rows[1][1], mail);
+  EXPECT_EQ(rows[2][0], "zipped@example.com");
+  EXPECT_EQ(rows[2][1], mail + "!files.zip!note.txt");
+  EXPECT_EQ(rows[2][2] + "," + rows[2][3], "1,0");
+  EXPECT_EQ(rows[3][0], "after@example.com");
+  EXPECT_EQ(rows[3][1], mail);
+  // Counted on from the text before the attachment: had the mail's text begun again, the last
+  // address would stand on line 2 at offset 9.
+  EXPECT_GT(std::stoi(rows[3][2]), std::stoi(rows[1][2])) << m.out;
+  EXPECT_GT(std::stoi(rows[3][3]), std::stoi(rows[1][3]) + 18) << m.out;
+}
+
 class DocumentsCliWeb : public testing::WebTest {};
 
 TEST_F(DocumentsCliWeb, PagesReadAsWhatTheyAre) {
@@ -114,6 +200,14 @@ TEST_F(DocumentsCliWeb, PagesReadAsWhatTheyAre) {
   EXPECT_EQ(on.out,
             "html.ent@example.com\nhtml.pct@example.org\nqp.user@example.com\n"
             "long.address.split@example.org\n");
+  // Each address's source: the URL as listed, then the file nested in what it gave.
+  const RunResult csv = RunCli(dir, {"--read-documents", "--format", "csv", "urls", list});
+  EXPECT_NE(csv.out.find("\r\nhtml.ent@example.com," + site.Url("/page") + ",1,"),
+            std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find("\r\nqp.user@example.com," + site.Url("/files") + "!a.eml,"),
+            std::string::npos)
+      << csv.out;
 }
 
 }  // namespace

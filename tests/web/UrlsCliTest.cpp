@@ -88,6 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"Utf16LeWithoutSignature", true, false, false, "\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each address's source is its page's URL as listed (trimmed); the line and offset count in the
+// body as received, blanks before the text included.
+TEST_F(WebCli, CsvNamesEachPage) {
+  LoopbackSite site([](const httplib::Request& request, httplib::Response& response) {
+    if (request.target == "/a") response.set_content("\r\n\n  hi ann@example.com", "text/plain");
+    if (request.target == "/b,\"c\"") {
+      response.set_content("ANN@EXAMPLE.COM bob@example.org", "text/plain");
+    }
+  });
+  const std::string a = site.Url("/a"), b = site.Url("/b,\"c\"");
+  const std::string list = dir_.Write("list.txt", " " + a + "\t\n" + b + "\n" + a + "\n");
+  const RunResult csv = Run({"--format", "csv", "urls", list});
+  EXPECT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out, "address,source,line,offset,count\r\nann@example.com," + a +
+                         ",3,8,3\r\nbob@example.org,\"" + site.Url("/b,\"\"c\"\"") +
+                         "\",1,16,1\r\n");
+  const RunResult progress = Run({"--progress", "urls", list});
+  EXPECT_EQ(progress.out, "ann@example.com\nbob@example.org\n");
+  EXPECT_TRUE(progress.err.ends_with("3 pages, 77 B, 2 addresses\033[K\n")) << progress.err;
+}
+
 TEST_F(WebCli, ReportsAListThatIsMissingOrUnreadable) {
   const RunResult missing = Run({"urls", dir_ / "no-such-list.txt"});
   EXPECT_EQ(missing.exitCode, 2);
