@@ -51,6 +51,9 @@ ArchivePtr OpenArchive(std::string_view bytes, bool compressedStream) {
     archive_read_support_format_raw(r);
   } else {
     archive_read_support_format_zip(r);
+    // As for office documents (read/ZipReader.cpp): a bad checksum earns only a warning after
+    // the data, so it is not computed.
+    archive_read_set_option(r, "zip", "ignorecrc32", "1");
     archive_read_support_format_7zip(r);
   }
   if (archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;

@@ -155,8 +155,18 @@ class MailWalker {
 // Parses bytes as one message or, for mbox, as many, each handed to walker.
 void ParseMail(std::string_view bytes, bool mbox, ReaderOutput& out) {
   InitGmime();
-  Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  if (bytes.size() > G_MAXUINT) return;
+  // The parser reads the bytes where they lie, through an array that only borrows them: the
+  // stream is told not to own it, and the array's own record is freed after the stream, its
+  // bytes left alone. (A copy would double the memory that a large mbox takes.)
+  struct Borrowed {
+    GByteArray* array;
+    ~Borrowed() { g_byte_array_free(array, FALSE); }
+  } borrowed{g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.data())),
+                                   static_cast<gsize>(bytes.size()))};
+  Ref<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(borrowed.array));
   if (!stream) return;
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
   Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   if (!parser) return;
   g_mime_parser_set_format(parser.get(), mbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);

@@ -1,39 +1,19 @@
 #include "read/PdfReader.h"
 
-#include <QtCore/QAbstractListModel>
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
-#include <QtCore/QUrl>
 #include <QtPdf/QPdfDocument>
 #include <QtPdf/QPdfSelection>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <vector>
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-#include <QtPdf/QPdfLinkModel>
-#else
-// Qt 6.4 and 6.5 build and export QPdfLinkModel, the one interface of QtPdf to a page's links,
-// but install its header only among the private ones, which Debian does not package. This is
-// its declaration as those versions export it, data member included so that objects of it
-// have the library's size; the destructor comes first so that the vtable stays the library's.
-// Only exported functions are called, and roles are looked up by name, which those versions
-// number differently.
-QT_BEGIN_NAMESPACE
-class Q_PDF_EXPORT QPdfLinkModel : public QAbstractListModel {
- public:
-  ~QPdfLinkModel() override;
-  explicit QPdfLinkModel(QObject* parent = nullptr);
-  QHash<int, QByteArray> roleNames() const override;
-  int rowCount(const QModelIndex& parent) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  void setDocument(QPdfDocument* document);
-  void setPage(int page);
-
- private:
-  QHash<int, QByteArray> m_roleNames;
-};
-QT_END_NAMESPACE
-#endif
+#include "engine/Text.h"
 
 namespace tessarine {
 namespace {
@@ -43,11 +23,66 @@ bool Holds(std::string_view bytes, std::string_view token) {
 }
 
 // A link to a URL is an action dictionary with the key /URI, written in clear or inside a
-// compressed object stream. Without either in the file, asking for each page's links (which
-// loads and lays out the page a second time) can find no URL, only the web addresses spelled
-// out in the text, which the text itself holds.
+// compressed object stream. Without either in the file there is no link target to look for.
 bool MayHoldUrlLinks(std::string_view bytes) {
   return Holds(bytes, "/URI") || Holds(bytes, "/ObjStm");
+}
+
+// The targets of one page's links to URLs, percent escapes decoded, one per line.
+std::string PageLinkTargets(QPDFObjectHandle page) {
+  std::string targets;
+  QPDFObjectHandle annotations = page.getKey("/Annots");
+  if (!annotations.isArray()) return targets;
+  for (QPDFObjectHandle annotation : annotations.aitems()) {
+    if (!annotation.isDictionary() || !annotation.getKey("/Subtype").isNameAndEquals("/Link")) {
+      continue;
+    }
+    QPDFObjectHandle action = annotation.getKey("/A");
+    if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI")) continue;
+    QPDFObjectHandle uri = action.getKey("/URI");
+    if (!uri.isString()) continue;
+    const std::string target = PercentDecode(uri.getUTF8Value());
+    if (Trim(target).empty()) continue;
+    targets += target;
+    targets.push_back('\n');
+  }
+  return targets;
+}
+
+// The link targets of every page, by page number, read from the document's objects: the page
+// tree, each page's annotations and their actions. Neither a page's content nor its text is
+// looked at, so this costs a small part of what laying a page out for its text costs. A page
+// whose objects are damaged beyond repair gives no targets, the pages around it theirs; a
+// document that needs a password gives none.
+std::vector<std::string> LinkTargetsByPage(std::string_view bytes) {
+  // Every pipeline discards and is set before any thread can see the logger: the reads of
+  // several threads share it without writing to it.
+  static const std::shared_ptr<QPDFLogger> silent = [] {
+    std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    return logger;
+  }();
+  std::vector<std::string> pages;
+  try {
+    QPDF pdf;
+    pdf.setLogger(silent);
+    pdf.setSuppressWarnings(true);
+    // Read where it lies: qpdf keeps a pointer to the bytes, no copy.
+    pdf.processMemoryFile("document", bytes.data(), bytes.size());
+    for (const QPDFObjectHandle& page : pdf.getAllPages()) {
+      pages.emplace_back();
+      try {
+        pages.back() = PageLinkTargets(page);
+      } catch (const std::exception&) {
+        // Objects that recovery could not mend are met when first used: this page's.
+      }
+    }
+  } catch (...) {
+    // Damage that recovery could not mend, a password, exhausted memory: what was read stays.
+  }
+  return pages;
 }
 
 class PdfReader final : public Reader {
@@ -70,24 +105,14 @@ class PdfReader final : public Reader {
     // have pages that read.
     const int pages = document.pageCount();
     if (pages <= 0) return;
-    QPdfLinkModel links;
-    const int urlRole = MayHoldUrlLinks(bytes) ? links.roleNames().key("url", -1) : -1;
-    if (urlRole >= 0) links.setDocument(&document);
+    const std::vector<std::string> links =
+        MayHoldUrlLinks(bytes) ? LinkTargetsByPage(bytes) : std::vector<std::string>();
     for (int page = 0; page < pages; ++page) {
       if (out.Stopped()) return;
       const QByteArray text = document.getAllText(page).text().toUtf8();
       if (!text.isEmpty()) out.Text(std::string_view(text.constData(), text.size()));
-      if (urlRole < 0) continue;
-      if (page > 0) links.setPage(page);
-      std::string targets;
-      const int count = links.rowCount(QModelIndex());
-      for (int row = 0; row < count; ++row) {
-        const QUrl url = links.data(links.index(row), urlRole).toUrl();
-        if (url.isEmpty()) continue;
-        targets += QUrl::fromPercentEncoding(url.toEncoded()).toStdString();
-        targets.push_back('\n');
-      }
-      if (!targets.empty()) out.Text(targets);
+      const size_t index = static_cast<size_t>(page);
+      if (index < links.size() && !links[index].empty()) out.Text(links[index]);
     }
   }
 };

@@ -2,6 +2,7 @@
 
 #include <magic.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -134,6 +135,27 @@ bool OpensWithHtmlTag(std::string_view text) {
   return false;
 }
 
+// The text after what may stand before a markup document's first element: blanks, the XML
+// declaration and other processing instructions, comments.
+std::string_view AfterProlog(std::string_view text) {
+  for (;;) {
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    text.remove_prefix(i);
+    std::string_view close;
+    if (StartsWith(text, "<?")) {
+      close = "?>";
+    } else if (StartsWith(text, "<!--")) {
+      close = "-->";
+    } else {
+      return text;
+    }
+    const size_t end = text.find(close, 2);
+    if (end == std::string_view::npos) return {};
+    text.remove_prefix(end + close.size());
+  }
+}
+
 // No byte that text files do not hold (controls other than tab, line breaks, form feed and
 // escape) in the first bytes.
 bool LooksLikeText(std::string_view head) {
@@ -191,6 +213,57 @@ DocumentKind ZipKindByName(std::string_view ext) {
   return DocumentKind::Archive;
 }
 
+// The document a ZIP holds, told by its first member where the format puts a telling member
+// first: OpenDocument and EPUB store "mimetype" first, holding the media type; an Office Open
+// XML package opens with its content types or its relationships. Any other ZIP, and one whose
+// media type is compressed, is what its name says: libmagic tells ZIPs apart by the same
+// members, at the cost of a call to it.
+DocumentKind ZipKindByFirstMember(std::string_view bytes, std::string_view ext) {
+  constexpr size_t kNameAt = 30;  // the local header's fixed part
+  if (bytes.size() < kNameAt) return ZipKindByName(ext);
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const size_t nameLength = u16(26);
+  const size_t dataAt = kNameAt + nameLength + u16(28);
+  const std::string_view name = bytes.substr(kNameAt, nameLength);
+  if (name == "mimetype" && u16(8) == 0 && dataAt < bytes.size()) {
+    static constexpr std::pair<std::string_view, DocumentKind> kByType[] = {
+        {"application/epub+zip", DocumentKind::Epub},
+        {"application/vnd.oasis.opendocument.text", DocumentKind::Odt},
+        {"application/vnd.oasis.opendocument.spreadsheet", DocumentKind::Ods},
+        {"application/vnd.oasis.opendocument.presentation", DocumentKind::Odp}};
+    // The stored size bounds the type; a member whose sizes follow its data (a data
+    // descriptor) ends where the next header starts.
+    const size_t size = u16(18) | u16(20) << 16;
+    std::string_view content = bytes.substr(dataAt, size > 0 ? std::min<size_t>(size, 128) : 128);
+    if (size == 0) content = content.substr(0, content.find("PK"));
+    for (const auto& [type, kind] : kByType) {
+      // A template's type is the document's with "-template" after it.
+      if (StartsWith(content, type) &&
+          (content.size() == type.size() || content[type.size()] == '-' ||
+           static_cast<unsigned char>(content[type.size()]) <= ' ')) {
+        return kind;
+      }
+    }
+    return ZipKindByName(ext);
+  }
+  if (name == "[Content_Types].xml" || name == "_rels/.rels") {
+    // One reader serves the whole family: the name's extension, else the family's first parts.
+    const DocumentKind byName = ZipKindByName(ext);
+    if (byName == DocumentKind::Docx || byName == DocumentKind::Xlsx ||
+        byName == DocumentKind::Pptx) {
+      return byName;
+    }
+    const std::string_view head = bytes.substr(0, kTextHead);
+    if (head.find("xl/") != std::string_view::npos) return DocumentKind::Xlsx;
+    if (head.find("ppt/") != std::string_view::npos) return DocumentKind::Pptx;
+    return DocumentKind::Docx;
+  }
+  return ZipKindByName(ext);
+}
+
 DocumentKind KindOfText(std::string_view ext, std::string_view text) {
   if (LooksLikeMbox(text)) return DocumentKind::Mbox;
   if (OpensWithMailHeaders(text)) return DocumentKind::Mail;
@@ -215,10 +288,11 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   if (text && FirstNonBlank(head) != '<' && !StartsWith(head, "%PDF-")) {
     return KindOfText(ext, bytes);
   }
-  if (text && OpensWithHtmlTag(head)) return DocumentKind::Html;
+  if (text && OpensWithHtmlTag(AfterProlog(head))) return DocumentKind::Html;
   // The streams whose first bytes say all there is to say, without libmagic's fixed cost of
   // most of a millisecond a call.
   if (const auto kind = KindBySignature(bytes)) return *kind;
+  if (StartsWith(bytes, "PK\x03\x04")) return ZipKindByFirstMember(bytes, ext);
   thread_local MagicHandle magic;
   const std::string_view type = magic.MimeType(text ? head : bytes);
 

@@ -16,14 +16,14 @@ constexpr size_t kBatchBytes = 16 * 1024;
 // A paragraph that never ends (damaged or hostile part) is cut into texts of this size.
 constexpr size_t kParagraphBytes = 1024 * 1024;
 
+// The name after its last ':', in one pass over it: called for every element's start and end.
 std::string_view LocalName(const char* name) {
-  std::string_view n(name);
-  const size_t colon = n.rfind(':');
-  return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
-bool Contains(const std::vector<std::string_view>& list, std::string_view name) {
-  return std::find(list.begin(), list.end(), name) != list.end();
+  const char* local = name;
+  const char* end = name;
+  for (; *end != '\0'; ++end) {
+    if (*end == ':') local = end + 1;
+  }
+  return std::string_view(local, static_cast<size_t>(end - local));
 }
 
 }  // namespace
@@ -62,6 +62,33 @@ struct XmlText::Parser {
 XmlText::XmlText(const XmlTextRules& rules, ReaderOutput& out)
     : rules_(rules), out_(out), parser_(std::make_unique<Parser>(this)) {
   failed_ = parser_->parser == nullptr;
+  // What each name of the rules means, gathered once: an element is then looked up once,
+  // not in every list.
+  auto add = [this](std::string_view name, uint8_t role) {
+    for (NamedRole& named : roles_) {
+      if (named.name == name) {
+        named.roles |= role;
+        return;
+      }
+    }
+    roles_.push_back({name, role});
+  };
+  for (std::string_view name : rules_.blocks) add(name, kBlock);
+  for (std::string_view name : rules_.breaks) add(name, kBreak);
+  for (std::string_view name : rules_.holders) add(name, kHolder);
+  for (std::string_view name : rules_.skipped) add(name, kSkipped);
+  for (const XmlTextRules::Link& link : rules_.links) add(link.element, kLink);
+}
+
+uint8_t XmlText::RolesOf(std::string_view local) const {
+  for (const NamedRole& named : roles_) {
+    // Most names differ in length or in their first letter: no call to compare the rest.
+    if (named.name.size() == local.size() && !local.empty() && named.name[0] == local[0] &&
+        named.name == local) {
+      return named.roles;
+    }
+  }
+  return 0;
 }
 
 XmlText::~XmlText() = default;
@@ -102,13 +129,19 @@ bool XmlText::Read(const XmlTextRules& rules, std::string_view xml, ReaderOutput
 }
 
 void XmlText::StartElement(const char* name, const char** attributes) {
-  const std::string_view local = LocalName(name);
-  if (skipDepth_ > 0 || Contains(rules_.skipped, local)) {
+  if (skipDepth_ > 0) {
     ++skipDepth_;
     return;
   }
-  if (!rules_.holders.empty() && Contains(rules_.holders, local)) ++holderDepth_;
-  if (Contains(rules_.breaks, local)) paragraph_.push_back(' ');
+  const std::string_view local = LocalName(name);
+  const uint8_t roles = RolesOf(local);
+  if (roles & kSkipped) {
+    ++skipDepth_;
+    return;
+  }
+  if (roles & kHolder) ++holderDepth_;
+  if (roles & kBreak) paragraph_.push_back(' ');
+  if (!(roles & kLink)) return;
   for (const XmlTextRules::Link& link : rules_.links) {
     if (link.element != local) continue;
     const char* target = nullptr;
@@ -130,11 +163,9 @@ void XmlText::EndElement(const char* name) {
     --skipDepth_;
     return;
   }
-  const std::string_view local = LocalName(name);
-  if (!rules_.holders.empty() && holderDepth_ > 0 && Contains(rules_.holders, local)) {
-    --holderDepth_;
-  }
-  if (rules_.everyElementIsBlock || Contains(rules_.blocks, local)) EndParagraph();
+  const uint8_t roles = RolesOf(LocalName(name));
+  if ((roles & kHolder) && holderDepth_ > 0) --holderDepth_;
+  if (rules_.everyElementIsBlock || (roles & kBlock)) EndParagraph();
 }
 
 void XmlText::CharacterData(std::string_view data) {

@@ -7,6 +7,7 @@
 // before the damage. Used by the readers of read/ on the calling thread; one object per part.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,13 @@ class XmlText {
  private:
   struct Parser;
   friend struct Parser;
+  // What an element's local name means under the rules: a set of these bits.
+  enum Role : uint8_t { kBlock = 1, kBreak = 2, kHolder = 4, kSkipped = 8, kLink = 16 };
+  struct NamedRole {
+    std::string_view name;
+    uint8_t roles;
+  };
+  uint8_t RolesOf(std::string_view local) const;
   void StartElement(const char* name, const char** attributes);
   void EndElement(const char* name);
   void CharacterData(std::string_view data);
@@ -66,6 +74,7 @@ class XmlText {
   void Flush();
 
   const XmlTextRules& rules_;
+  std::vector<NamedRole> roles_;  // every name the rules give, each once
   ReaderOutput& out_;
   std::unique_ptr<Parser> parser_;
   std::string paragraph_;  // text of the paragraph being read

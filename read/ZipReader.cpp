@@ -12,6 +12,9 @@ void ZipReader::Closer::operator()(archive* a) const {
 ZipReader::ZipReader(std::string_view bytes) : archive_(archive_read_new()) {
   if (!archive_) return;
   archive_read_support_format_zip(archive_.get());
+  // A bad checksum only ever earned a warning after the member's data, which is read anyway:
+  // computing it is a pass over every inflated byte for nothing.
+  archive_read_set_option(archive_.get(), "zip", "ignorecrc32", "1");
   // From memory, libarchive can seek: it then trusts the central directory (sizes known,
   // members written with data descriptors read right) and falls back to the local headers of
   // a container whose end is cut off.

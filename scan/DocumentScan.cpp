@@ -67,27 +67,38 @@ class ExtractTexts : public DocumentTexts {
   std::vector<std::string> open_;
 };
 
-// Reads from the descriptor at offset `from` to the end of the file, or at most `limit` bytes,
-// without moving its offset. Returns 0 or the error of the read that failed.
-int ReadAt(int fd, off_t from, size_t limit, std::string& bytes) {
-  bytes.clear();
+// Appends what the descriptor holds after the bytes.size() bytes read so far, until its end or
+// until bytes holds `limit` bytes, without moving its offset. Returns 0 or the error of the read
+// that failed. Reads go straight into bytes, sized by the file's size: a slice larger than what
+// is left would be cleared for nothing, and growing past the size would copy what was read.
+int ReadOn(int fd, size_t limit, std::string& bytes) {
   constexpr size_t kSlice = size_t(8) << 20;
+  size_t expected = 0;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    bytes.reserve(std::min(limit, static_cast<size_t>(st.st_size)));
+    expected = std::min(limit, static_cast<size_t>(st.st_size));
+    if (expected > bytes.size()) bytes.reserve(expected);
   }
   for (;;) {
-    const size_t want = std::min(kSlice, limit - bytes.size());
-    if (want == 0) return 0;
     const size_t had = bytes.size();
-    bytes.resize(had + want);
-    const ssize_t got = ::pread(fd, bytes.data() + had, want, from + static_cast<off_t>(had));
+    if (had >= limit) return 0;
+    const off_t at = static_cast<off_t>(had);
+    ssize_t got = 0;
+    if (had < expected) {
+      const size_t want = std::min(kSlice, expected - had);
+      bytes.resize(had + want);
+      got = ::pread(fd, bytes.data() + had, want, at);
+      bytes.resize(had + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    } else {
+      // At the size the file had: its end, or what was written to it since.
+      char probe[64 << 10];
+      got = ::pread(fd, probe, std::min(sizeof probe, limit - had), at);
+      if (got > 0) bytes.append(probe, static_cast<size_t>(got));
+    }
     if (got < 0) {
-      bytes.resize(had);
       if (errno == EINTR) continue;
       return errno;
     }
-    bytes.resize(had + static_cast<size_t>(got));
     if (got == 0) return 0;
     // A large document read on the UI thread must not freeze the window.
     PumpUiEvents();
@@ -119,7 +130,7 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
                               const SourceListener& onSource) try {
   sink.SourceBegins(displayPath, AddressSink::SourceStep::kNew);
   std::string bytes;
-  if (const int error = ReadAt(fd, 0, kRecognizeBytes, bytes)) return error;
+  if (const int error = ReadOn(fd, kRecognizeBytes, bytes)) return error;
   const DocumentKind kind = RecognizeDocument(displayPath, bytes);
   if (!HasReader(kind)) {
     if (onSource) onSource(displayPath);
@@ -127,12 +138,7 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
     return ScanOpenFileForEmails(fd, sink, stopRequest);
   }
   if (bytes.size() == kRecognizeBytes) {
-    std::string rest;
-    if (const int error = ReadAt(fd, static_cast<off_t>(bytes.size()),
-                                 std::numeric_limits<size_t>::max() - bytes.size(), rest)) {
-      return error;
-    }
-    bytes += rest;
+    if (const int error = ReadOn(fd, std::numeric_limits<size_t>::max(), bytes)) return error;
   }
   DocumentOptions options;
   options.sizeLimitBytes = sizeLimitBytes;

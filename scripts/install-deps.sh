@@ -13,8 +13,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # HTTP and HTTPS
   libcurl4-openssl-dev libssl-dev ca-certificates
-  # documents, mail and archives: MIME, archives and zip containers, HTML, XML, PDF, recognition
-  libgmime-3.0-dev libarchive-dev libxml2-dev libexpat1-dev qt6-pdf-dev libmagic-dev libmagic-mgc
+  # documents, mail and archives: MIME, archives and zip containers, HTML, XML, PDF text and
+  # PDF objects (link targets), recognition
+  libgmime-3.0-dev libarchive-dev libxml2-dev libexpat1-dev qt6-pdf-dev libqpdf-dev libmagic-dev
+  libmagic-mgc
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev
   # top-level-domain data source

@@ -390,6 +390,9 @@ std::vector<DamagedCase> DamagedCases() {
                                R"(<!DOCTYPE w [<!ENTITY secret SYSTEM "file:///etc/passwd">]>)"
                                R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>&secret;</w:t>)"
                                "</w:r></w:p></w:body></w:document>";
+  // A stored member whose bytes no longer match its checksum: read whole all the same.
+  std::string badChecksum = good;
+  badChecksum[badChecksum.find("first@")] = 'F';
   const std::string brokenXml = Word("<w:p><w:r><w:t>before@example.com</w:t></w:r></w:p>") +
                                 "<w:p><w:t>after@example.com</w:x></w:p>";
   return {
@@ -397,6 +400,7 @@ std::vector<DamagedCase> DamagedCases() {
       {"not_a_zip", std::string(5000, '\x07'), "", ""},
       {"truncated_container", good.substr(0, good.find("last@") - 10), "first@example.com",
        "last@"},
+      {"bad_checksum", badChecksum, "last@example.com", ""},
       {"broken_xml", MakeZip({{"word/document.xml", brokenXml.substr(0, brokenXml.size() - 40)}}),
        "before@example.com", "after@"},
       {"entity_expansion", MakeZip({{"word/document.xml", laughs}}), "", "aaaa"},

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <memory>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,87 @@ TEST(PdfReader, ReadsPagesInOrderWithTheirLinkTargets) {
   EXPECT_LT(alice, bob);
   EXPECT_LT(bob, carol);
   EXPECT_NE(all.find("https://example.com/\n"), std::string::npos) << all;
+}
+
+// A document as qpdf writes it out again: its objects packed into compressed object streams,
+// or encrypted (AES) with an owner password only, so that it opens without one.
+enum class Rewriting { ObjectStreams, EncryptedWithoutUserPassword };
+std::string Rewrite(const std::string& pdf, Rewriting how) {
+  QPDF in;
+  in.processMemoryFile("fixture", pdf.data(), pdf.size());
+  QPDFWriter writer(in);
+  writer.setOutputMemory();
+  writer.setStaticID(true);
+  if (how == Rewriting::ObjectStreams) {
+    writer.setObjectStreamMode(qpdf_o_generate);
+  } else {
+    writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full,
+                                     true);
+  }
+  writer.write();
+  const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+  const std::string rewritten(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());
+  // The link's action is out of sight of a plain search through the bytes.
+  EXPECT_EQ(rewritten.find("mailto:"), std::string::npos);
+  return rewritten;
+}
+
+// A PDF string of the bytes in hexadecimal.
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex = "<";
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex + ">";
+}
+
+// A one-page document whose link has the action (or a reference to extra object 6) given.
+std::string LinkWithAction(const std::string& action, const std::vector<std::string>& extra = {}) {
+  return MakePdf(
+      {{"One page", {}, {"<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /A " + action + " >>"}}},
+      "", extra);
+}
+
+TEST(PdfReader, FindsLinkTargetsWhereverTheDocumentKeepsThem) {
+  std::string utf16 = "\xFE\xFF";
+  for (char c : std::string("mailto:gil@example.com")) {
+    utf16 += '\0';
+    utf16 += c;
+  }
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::string text;  // of the first page
+    std::string link;  // a line of the output
+  };
+  const std::string two = "Write to alice@example.com today";
+  const std::string bob = "mailto:bob@example.org\n";
+  const std::vector<Case> cases = {
+      {"action_by_reference",
+       LinkWithAction("6 0 R", {"<< /S /URI /URI (mailto:dana%40example.com) >>"}), "One page",
+       "mailto:dana@example.com\n"},
+      {"target_by_reference",
+       LinkWithAction("<< /S /URI /URI 6 0 R >>", {"(mailto:erin@example.com)"}), "One page",
+       "mailto:erin@example.com\n"},
+      {"hexadecimal_target",
+       LinkWithAction("<< /S /URI /URI " + Hex("mailto:frank@example.com") + " >>"), "One page",
+       "mailto:frank@example.com\n"},
+      {"utf16_target", LinkWithAction("<< /S /URI /URI " + Hex(utf16) + " >>"), "One page",
+       "mailto:gil@example.com\n"},
+      {"object_streams", Rewrite(MakePdf(kTwoPages), Rewriting::ObjectStreams), two, bob},
+      {"encrypted_without_user_password",
+       Rewrite(MakePdf(kTwoPages), Rewriting::EncryptedWithoutUserPassword), two, bob},
+      {"junk_before_header", std::string(300, '#') + MakePdf(kTwoPages), two, bob},
+  };
+  for (const Case& c : cases) {
+    const std::string all = Read(c.pdf).All();
+    const size_t text = all.find(c.text);
+    EXPECT_NE(text, std::string::npos) << c.name << ":\n" << all;
+    EXPECT_NE(all.find(c.link), std::string::npos) << c.name << ":\n" << all;
+    EXPECT_LT(text, all.find(c.link)) << c.name << ":\n" << all;
+  }
 }
 
 TEST(PdfReader, StopsBetweenPages) {

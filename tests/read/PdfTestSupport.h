@@ -11,6 +11,9 @@ namespace tessarine::testing {
 struct PdfPage {
   std::string text;                // one line of Helvetica text
   std::vector<std::string> links;  // URI actions of link annotations
+  // Entries of the page's annotation array as written, after the links' (a dictionary, or a
+  // reference to one of MakePdf's extraObjects).
+  std::vector<std::string> annotations = {};
 };
 
 inline std::string PdfEscape(const std::string& text) {
@@ -24,7 +27,7 @@ inline std::string PdfEscape(const std::string& text) {
 
 // A small, correct PDF: catalog, page tree, per page a content stream and its annotations,
 // one standard font, a cross-reference table with the real offsets. trailerExtra goes into the
-// trailer; extraObjects are numbered after the others.
+// trailer; extraObjects are numbered after the others (for one page without links, from 6).
 inline std::string MakePdf(const std::vector<PdfPage>& pages, const std::string& trailerExtra = "",
                            const std::vector<std::string>& extraObjects = {}) {
   std::vector<std::string> objects;  // object n is objects[n - 1]
@@ -45,6 +48,7 @@ inline std::string MakePdf(const std::vector<PdfPage>& pages, const std::string&
           PdfEscape(link) + ") >> >>");
       annots += std::to_string(objects.size()) + " 0 R ";
     }
+    for (const std::string& annotation : page.annotations) annots += annotation + " ";
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
                       std::to_string(contentNumber) +
                       " 0 R /Resources << /Font << /F1 3 0 R >> >> /Annots [" + annots + "] >>");
