@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The folder scan's threads: `tessarine-cli folder` with one thread per core against `-j 1`, side
 # by side in one hyperfine run over 200 files of real plain text (100 MB, cut from the texts
-# under /usr/share/doc), with a check that both print the same lines; then the per-file costs
-# that a model of more cores needs, and that model. See bench/POOL.md.
+# under /usr/share/doc), with a check that both print the same lines; the same with
+# --read-documents over those files plus 60 folders of documents, mail and archives; then the
+# per-file and per-kind costs that a model of more cores needs, and that model. See bench/POOL.md.
 #
 #   bench/pool-bench.sh
 #
 # Environment: BENCH_RUNS (timed runs per command, default 10), BENCH_DOC_DIR (where the text
 # comes from, default /usr/share/doc), POOL_BENCH_BUILD (build folder, default
-# build-folder-bench, shared with bench/folder-bench.sh).
+# build-folder-bench, shared with bench/folder-bench.sh), POOL_BENCH_DOCUMENTS (files of
+# documents, mail and archives in the 60 folders, default 600).
 # Results: bench/out/pool/results.md, and hyperfine's exports beside it.
 set -euo pipefail
 export LC_ALL=C
@@ -19,6 +21,7 @@ build=${POOL_BENCH_BUILD:-build-folder-bench}
 out=bench/out/pool
 runs=${BENCH_RUNS:-10}
 doc_dir=${BENCH_DOC_DIR:-/usr/share/doc}
+documents=${POOL_BENCH_DOCUMENTS:-600}
 say() { printf '== %s\n' "$*" >&2; }
 
 for tool in hyperfine /usr/bin/time cmake python3 taskset; do
@@ -38,6 +41,15 @@ say "building tessarine-cli in $build"
 cmake --build "$build" -j 2 --target tessarine-cli tessarine_data >&2
 cli=$build/bin/tessarine-cli
 mkdir -p "$out"
+# The documents benchmark's corpus generator, one source file: built here with the compiler that
+# built the program, so that this script needs no second CMake build.
+generator=$build/bin/make-documents-corpus
+if [ ! -x "$generator" ] || [ bench/documents/make_documents_corpus.cpp -nt "$generator" ] ||
+  [ bench/SplitMix.h -nt "$generator" ]; then
+  say "building make-documents-corpus"
+  "${CXX:-c++}" -O2 -std=c++20 -I. bench/documents/make_documents_corpus.cpp -o "$generator" \
+    -larchive -lz >&2
+fi
 
 # ---- the trees (cached) ------------------------------------------------------------------------
 
@@ -100,9 +112,51 @@ EOF
   echo "$stamp" > "$out/trees.stamp"
 fi
 plain=$out/plain
+
+# mixed: the plain tree's 200 files (hard links, no second copy) in its 10 folders, and 60 folders
+# of documents, mail and archives: the documents benchmark's corpus of POOL_BENCH_DOCUMENTS files
+# (PDF, DOCX, XLSX, ODF, EPUB, mail, mbox, gzip logs, ZIP and TAR.GZ of mail, PDF and DOCX),
+# shuffled with a fixed seed and dealt out in turn to the folders. The 70 folders are f00 to f69,
+# a folder of plain text after every six of documents, as a user's folders mix them.
+mixed_stamp=$( (
+  echo "$stamp $documents"
+  cat bench/documents/make_documents_corpus.cpp bench/SplitMix.h
+) | sha256sum | cut -c1-64)
+if [ -d "$out/mixed" ] && [ "$(cat "$out/mixed.stamp" 2> /dev/null)" = "$mixed_stamp" ]; then
+  say "mixed tree: up to date ($out/mixed)"
+else
+  say "mixed tree: $documents documents in 60 folders, and the plain files"
+  rm -rf "$out/mixed" "$out/corpus" "$out/mixed.stamp"
+  "$generator" "$out/corpus" "$out/corpus.expected.txt" "$documents" >&2
+  python3 - "$out" << 'EOF'
+import os, random, sys
+out = sys.argv[1]
+corpus = os.path.join(out, "corpus")
+files = sorted(os.path.join(folder, name)
+               for folder, _, names in os.walk(corpus) for name in names)
+random.Random(2026).shuffle(files)
+doc_folders = [i for i in range(70) if i % 7 != 6]
+plain_folders = [i for i in range(70) if i % 7 == 6]
+for i in range(70):
+    os.makedirs(os.path.join(out, "mixed", "f%02d" % i))
+for k, path in enumerate(files):
+    folder = "f%02d" % doc_folders[k % len(doc_folders)]
+    os.rename(path, os.path.join(out, "mixed", folder, os.path.basename(path)))
+plain = os.path.join(out, "plain")
+for k, name in enumerate(sorted(os.listdir(plain))):
+    for file in sorted(os.listdir(os.path.join(plain, name))):
+        os.link(os.path.join(plain, name, file),
+                os.path.join(out, "mixed", "f%02d" % plain_folders[k], file))
+EOF
+  rm -rf "$out/corpus"
+  echo "$mixed_stamp" > "$out/mixed.stamp"
+fi
+mixed=$out/mixed
+
 warm() { find "$1" -type f -print0 | xargs -0 cat > /dev/null; }
 warm "$plain"
 warm "$out/tiny"
+warm "$mixed"
 
 csv_field() {  # file name field : one value of hyperfine's CSV export
   awk -F, -v name="$2" -v field="$3" '
@@ -111,6 +165,14 @@ csv_field() {  # file name field : one value of hyperfine's CSV export
 }
 peak_rss_mb() {
   /usr/bin/time -v "$@" 2>&1 > /dev/null | awk -F': ' '/Maximum resident/ { printf "%.1f", $2 / 1000 }'
+}
+
+kind_cpu() {  # kind : its mean processor time (user + system) in the per-kind run
+  awk -v u="$(csv_field "$out/hyperfine-kinds.csv" "$1" user)" \
+    -v s="$(csv_field "$out/hyperfine-kinds.csv" "$1" system)" 'BEGIN { print u + s }'
+}
+list_bytes() {  # kind : bytes of its files
+  xargs -a "$out/kind.$1.list" stat -c %s | awk '{ s += $1 } END { print s + 0 }'
 }
 
 cores=$(nproc)
@@ -136,6 +198,54 @@ one_sd=$(csv_field "$out/hyperfine-plain.csv" one-thread stddev)
 many_sd=$(csv_field "$out/hyperfine-plain.csv" per-core stddev)
 rss_one=$(peak_rss_mb "$cli" -j 1 folder "$plain")
 rss_many=$(peak_rss_mb "$cli" folder "$plain")
+
+# ---- documents: the same, with --read-documents, over the mixed tree ---------------------------
+
+say "documents: hyperfine, $runs runs each"
+hyperfine --warmup 1 --runs "$runs" --style basic \
+  --export-csv "$out/hyperfine-documents.csv" --export-json "$out/hyperfine-documents.json" \
+  -n documents-one-thread "$cli --read-documents -j 1 folder '$mixed' > '$out/mixed.j1.txt'" \
+  -n documents-per-core "$cli --read-documents folder '$mixed' > '$out/mixed.default.txt'" \
+  -n documents-two-per-core \
+  "$cli --read-documents -j $((2 * cores)) folder '$mixed' > '$out/mixed.jn.txt'" >&2
+if cmp -s "$out/mixed.j1.txt" "$out/mixed.default.txt" &&
+  cmp -s "$out/mixed.j1.txt" "$out/mixed.jn.txt"; then docs_same=identical; else
+  docs_same=DIFFERENT; fi
+docs_one=$(csv_field "$out/hyperfine-documents.csv" documents-one-thread mean)
+docs_many=$(csv_field "$out/hyperfine-documents.csv" documents-per-core mean)
+docs_one_sd=$(csv_field "$out/hyperfine-documents.csv" documents-one-thread stddev)
+docs_many_sd=$(csv_field "$out/hyperfine-documents.csv" documents-per-core stddev)
+docs_jn=$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core mean)
+docs_jn_sd=$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core stddev)
+docs_jn_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core user)" \
+  -v s="$(csv_field "$out/hyperfine-documents.csv" documents-two-per-core system)" \
+  'BEGIN { print u + s }')
+docs_one_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-one-thread user)" \
+  -v s="$(csv_field "$out/hyperfine-documents.csv" documents-one-thread system)" \
+  'BEGIN { print u + s }')
+docs_many_cpu=$(awk -v u="$(csv_field "$out/hyperfine-documents.csv" documents-per-core user)" \
+  -v s="$(csv_field "$out/hyperfine-documents.csv" documents-per-core system)" \
+  'BEGIN { print u + s }')
+rss_docs_one=$(peak_rss_mb "$cli" --read-documents -j 1 folder "$mixed")
+rss_docs_many=$(peak_rss_mb "$cli" --read-documents folder "$mixed")
+
+# What each kind of file costs one thread (processor time of `file` over all files of the kind,
+# as named; a PDF inside a ZIP counts for the ZIP), and what the PDFs alone take on one thread
+# and on all: QtPdf lets one call into its PDF engine run at a time, process-wide.
+say "documents: costs per kind"
+kinds=(pdf docx xlsx odt ods pptx epub eml mbox log.gz zip tar.gz txt)
+kind_args=()
+measured_kinds=0
+for kind in "${kinds[@]}"; do
+  find "$mixed" -name "doc*.$kind" | sort > "$out/kind.$kind.list"
+  [ -s "$out/kind.$kind.list" ] || continue
+  measured_kinds=$((measured_kinds + 1))
+  kind_args+=(-n "$kind" "xargs -a '$out/kind.$kind.list' $cli --read-documents -j 1 file > /dev/null")
+done
+hyperfine --warmup 1 --runs 3 --style basic --export-csv "$out/hyperfine-kinds.csv" \
+  "${kind_args[@]}" \
+  -n pdf-all-cores "xargs -a '$out/kind.pdf.list' $cli --read-documents -j $cores file > /dev/null" \
+  -n plain-text "$cli --read-documents -j 1 folder '$plain' > /dev/null" >&2
 
 # ---- per-file costs for the model --------------------------------------------------------------
 
@@ -190,6 +300,51 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
     printf "-j 1: %.3f s; default (%d threads): %.3f s; speed-up %.2fx; output: %s.\n",
       a, n, b, a / b, s }'
   echo
+  echo "## With --read-documents: the plain files and $documents documents in 60 more folders"
+  echo
+  echo "| command | time (s) | CPU (s) | peak RSS (MB) |"
+  echo "|---|---:|---:|---:|"
+  awk -v t="$docs_one" -v sd="$docs_one_sd" -v c="$docs_one_cpu" -v r="$rss_docs_one" \
+    'BEGIN { printf "| --read-documents -j 1 | %.3f ± %.3f | %.2f | %s |\n", t, sd, c, r }'
+  awk -v t="$docs_many" -v sd="$docs_many_sd" -v c="$docs_many_cpu" -v r="$rss_docs_many" \
+    -v n="$cores" \
+    'BEGIN { printf "| --read-documents, default (%d threads) | %.3f ± %.3f | %.2f | %s |\n", n, t, sd, c, r }'
+  awk -v t="$docs_jn" -v sd="$docs_jn_sd" -v c="$docs_jn_cpu" -v n="$((2 * cores))" \
+    'BEGIN { printf "| --read-documents -j %d (two per core) | %.3f ± %.3f | %.2f | |\n", n, t, sd, c }'
+  echo
+  awk -v a="$docs_one" -v b="$docs_many" -v s="$docs_same" -v n="$cores" \
+    -v lines="$(wc -l < "$out/mixed.j1.txt")" 'BEGIN {
+    printf "Speed-up of the default: %.2fx; output of the three: %s (%d lines).", a / b, s, lines
+    if (n == 2) printf " Target on two cores, at least 1.6x: %s.", (a / b >= 1.6 ? "met" : "MISSED")
+    printf "\n" }'
+  echo
+  echo "## Costs of each kind of file: processor time (user + system) on one thread"
+  echo
+  echo "Each kind's files read with \`tessarine-cli --read-documents -j 1 file\`, start-up included;"
+  echo "a file counts for its outer kind (a PDF inside a ZIP counts for the ZIP)."
+  echo
+  echo "| kind | files | MB | CPU (s) | ms per file | share |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  total_docs=0
+  for kind in "${kinds[@]}"; do
+    [ -s "$out/kind.$kind.list" ] || continue
+    total_docs=$(awk -v t="$total_docs" -v c="$(kind_cpu "$kind")" 'BEGIN { print t + c - 0 }')
+  done
+  for kind in "${kinds[@]}"; do
+    [ -s "$out/kind.$kind.list" ] || continue
+    awk -v k="$kind" -v f="$(wc -l < "$out/kind.$kind.list")" -v b="$(list_bytes "$kind")" \
+      -v c="$(kind_cpu "$kind")" -v t="$total_docs" 'BEGIN {
+      printf "| %s | %d | %.1f | %.2f | %.1f | %.0f%% |\n", k, f, b / 1e6, c, c * 1e3 / f, 100 * c / t }'
+  done
+  awk -v c="$(kind_cpu plain-text)" -v b="$bytes" 'BEGIN {
+    printf "| plain text (the 200 files) | 200 | %.1f | %.2f | %.1f | |\n", b / 1e6, c, c * 1e3 / 200 }'
+  echo
+  awk -v one="$(csv_field "$out/hyperfine-kinds.csv" pdf mean)" \
+    -v all="$(csv_field "$out/hyperfine-kinds.csv" pdf-all-cores mean)" -v n="$cores" 'BEGIN {
+    printf "The PDFs alone, elapsed: %.2f s on one thread, %.2f s on %d (%.2fx): QtPdf runs one call\n", one, all, n, one / all
+    printf "into its PDF engine at a time, process-wide, so PDF pages are read one after the other\n"
+    printf "whatever the number of threads.\n" }'
+  echo
   echo "## Per-file costs: processor time (user + system), one thread unless said"
   echo
   awk -v start="$start" -v walk="$walk" -v tiny1="$tiny1" -v tiny2="$tiny2" -v plain1="$plain1" \
@@ -230,5 +385,26 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
     }
   }
   function max3(a, b, c) { m = a; if (b > m) m = b; if (c > m) m = c; return m }'
+  echo
+  echo "With --read-documents over the mixed tree, the PDFs' share is serial (QtPdf's one lock) and"
+  echo "the rest spreads: T(N) = start + max(pdf, (pdf + other kinds + plain) / N). PDFs nested in"
+  echo "archives and mail count here with their container, so the serial part is at least this"
+  echo "(bench/POOL.md: on the documents benchmark's corpus it is nearer 80% of the work)."
+  echo
+  echo "| cores | mixed tree: s | speed-up |"
+  echo "|---:|---:|---:|"
+  awk -v start="$start" -v pdf="$(kind_cpu pdf)" -v docs="$total_docs" \
+    -v plain="$(kind_cpu plain-text)" -v kinds="$measured_kinds" '
+  BEGIN {
+    # Each kind was measured with a start-up of its own: count it once.
+    work = docs + plain - (kinds + 1) * start
+    if (work < pdf) work = pdf
+    split("1 2 4 8 16 32 64", ns, " ")
+    for (k = 1; k <= 7; k++) {
+      n = ns[k]
+      t = start + (pdf > work / n ? pdf : work / n)
+      printf "| %d | %.2f | %.1fx |\n", n, t, (start + work) / t
+    }
+  }'
 } > "$out/results.md"
 cat "$out/results.md"

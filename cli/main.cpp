@@ -29,6 +29,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "read/Documents.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
 #include "scan/FolderWalk.h"
@@ -69,7 +70,7 @@ constexpr const char* kUsage =
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
     "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
-    "                   core; one with --read-documents); the output is the same whatever N\n"
+    "                   core); the output is the same whatever N\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -358,6 +359,10 @@ struct PathBatch {
 // A batch ends at this many bytes (as the files are now) or paths.
 constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
 constexpr size_t kBatchPaths = 64;
+// Read as documents, a path costs far more than its hand-over: smaller batches, so that a worker
+// waiting for the PDF engine holds up fewer paths behind it.
+constexpr uint64_t kDocumentBatchBytes = uint64_t(256) << 10;
+constexpr size_t kDocumentBatchPaths = 16;
 
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
@@ -365,8 +370,7 @@ constexpr size_t kBatchPaths = 64;
 int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
               AddressSink& found) {
   int status = 0;
-  // The document readers' libraries are not known to be safe on several threads at once.
-  if (readDocuments || threads <= 1) {
+  if (threads <= 1) {
     for (const auto& path : paths) {
       InputFile input = OpenInputFile(path, readDocuments);
       if (input.fd >= 0) {
@@ -398,12 +402,17 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     ++next;
   };
   const FileAddresses::Record record = FileAddresses::RecordFor(found);
-  auto scanPath = [record](const std::string& path, PathScan& scan) {
-    scan.input = OpenInputFile(path);
+  auto scanPath = [record, readDocuments](const std::string& path, PathScan& scan) {
+    scan.input = OpenInputFile(path, readDocuments);
     if (scan.input.fd < 0) return;
     scan.found.SetRecord(record);
-    scan.found.SourceBegins(path, AddressSink::SourceStep::kNew);
-    scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found);
+    if (readDocuments) {
+      // As on the Scan File page: no size limit of its own; the read tells the sources itself.
+      scan.readError = ScanOpenDocumentForEmails(scan.input.fd, path, scan.found, nullptr, 0);
+    } else {
+      scan.found.SourceBegins(path, AddressSink::SourceStep::kNew);
+      scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found);
+    }
     ::close(scan.input.fd);
     scan.input.fd = -1;
   };
@@ -430,7 +439,10 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       batchBytes += static_cast<uint64_t>(st.st_size);
     }
-    if (batchBytes >= kBatchBytes || batch.size() >= kBatchPaths) submit();
+    if (batchBytes >= (readDocuments ? kDocumentBatchBytes : kBatchBytes) ||
+        batch.size() >= (readDocuments ? kDocumentBatchPaths : kBatchPaths)) {
+      submit();
+    }
   }
   if (!batch.empty()) submit();
   pool.Finish();
@@ -652,6 +664,8 @@ int main(int argc, char** argv) {
   const auto command = FindCommand(options);
   if (const int* usageError = std::get_if<int>(&command)) return *usageError;
   if (const int status = LoadLists(options)) return status;
+  // On the main thread, before any thread that reads documents starts.
+  if (options.readDocuments) PrepareDocumentReaders();
   // The text output keeps its plain list; only the other formats pay for counts and places.
   AddressList list;
   AddressReport report;

@@ -138,6 +138,11 @@ bool HasReader(DocumentKind kind) {
   return ReaderFor(kind) != nullptr;
 }
 
+void PrepareDocumentReaders() {
+  // Making the table makes every reader, and each reader's factory sets its library up.
+  ReaderFor(DocumentKind::Text);
+}
+
 void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string_view bytes,
                     const DocumentOptions& options, DocumentTexts& out) {
   const uint64_t factor = options.maxExpansion;

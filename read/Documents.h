@@ -2,8 +2,9 @@
 // path of the nested file each text came from. This is the one place that recognises content,
 // hands each kind to its reader (Formats.h), reads the files that readers hand back in turn, and
 // holds every read within its budgets: nesting depth, total expansion, the size of one nested
-// file, stop requests and closing. Any thread; on the UI thread it runs pending events between
-// parts. Nothing is shared between calls.
+// file, stop requests and closing. Any thread, several at once; on the UI thread it runs pending
+// events between parts. Nothing is shared between calls but what the readers' libraries share
+// under their own locks (GMime's charset caches, PDF documents one call at a time).
 #pragma once
 
 #include <atomic>
@@ -56,5 +57,13 @@ void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string
 
 // True when a file of this kind has a reader of its own; false when it is read as a text file.
 bool HasReader(DocumentKind kind);
+
+// Does the readers' one-time set-up now instead of on first use: the table of readers, GMime's
+// charset tables and caches, libxml2's parser globals. A caller that starts threads to read
+// documents calls it first, on the thread that starts them, so that every set-up is over before
+// any of them reads; libxml2 then also counts that thread as its main one. Reading is safe
+// without it (each set-up runs once, under its own lock, on first use). Any thread; calls after
+// the first cost nothing.
+void PrepareDocumentReaders();
 
 }  // namespace tessarine

@@ -1,7 +1,8 @@
 // The kinds of file that the read layer tells apart, and the table that gives each kind its
 // reader. A new format adds a kind here, its recognition in Recognize.cpp and one line in the
 // table of Formats.cpp. Readers are made once, on first use, and shared by every thread (they
-// keep no state between calls).
+// keep no state between calls). A factory is where a reader's library gets its one-time set-up:
+// all of them run together, once, when the table is made.
 #pragma once
 
 #include <memory>

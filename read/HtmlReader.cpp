@@ -21,6 +21,9 @@ namespace {
 // never held twice.
 constexpr size_t kFlushBytes = size_t(1) << 20;
 
+// libxml2 wants its globals set up before threads parse; each parse then has a context of its
+// own, and its error state is per thread (no handler is ever installed: errors are switched off
+// per parse).
 void InitLibxml() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
@@ -177,6 +180,7 @@ void ReadHtml(std::string_view bytes, const char* encoding, ReaderOutput& out) {
 }
 
 std::unique_ptr<Reader> MakeHtmlReader() {
+  InitLibxml();
   return std::make_unique<HtmlReader>();
 }
 

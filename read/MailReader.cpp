@@ -13,6 +13,8 @@ namespace tessarine {
 
 namespace {
 
+// GMime's set-up is not safe to run twice at once; after it, objects of separate messages may be
+// used on separate threads (its charset tables and converter cache have locks of their own).
 void InitGmime() {
   static std::once_flag once;
   std::call_once(once, [] { g_mime_init(); });
@@ -198,10 +200,12 @@ class MailReader : public Reader {
 }  // namespace
 
 std::unique_ptr<Reader> MakeMailReader() {
+  InitGmime();
   return std::make_unique<MailReader>(false);
 }
 
 std::unique_ptr<Reader> MakeMboxReader() {
+  InitGmime();
   return std::make_unique<MailReader>(true);
 }
 

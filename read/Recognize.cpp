@@ -3,6 +3,7 @@
 #include <magic.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,10 +18,13 @@ namespace {
 constexpr size_t kTextHead = 8192;
 
 // A libmagic handle per thread: a handle may not be shared between threads, and loading the
-// database once per thread costs far less than once per file.
+// database once per thread costs far less than once per file. Loading is one handle at a time:
+// libmagic fills tables of its own, shared by every handle, on the first load without a lock.
 class MagicHandle {
  public:
   MagicHandle() {
+    static std::mutex loading;
+    std::lock_guard<std::mutex> lock(loading);
     int flags = MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_NO_CHECK_ELF |
                 MAGIC_NO_CHECK_APPTYPE | MAGIC_NO_CHECK_CDF | MAGIC_NO_CHECK_TOKENS;
 #ifdef MAGIC_NO_COMPRESS_FORK

@@ -1,8 +1,8 @@
 // The one place that tells what a file is: libmagic on its first bytes, a few checks of our own
 // for what libmagic leaves as plain text (mail that does not start with one of its known header
 // lines, mbox files), and the file name as a hint where the content alone does not decide (a
-// ZIP whose entries make it an office document, HTML without a leading tag). Any thread: each
-// thread keeps its own libmagic handle.
+// ZIP whose entries make it an office document, HTML without a leading tag). Any thread, several
+// at once: each thread keeps its own libmagic handle, loaded the first time that thread needs it.
 #pragma once
 
 #include <cstddef>

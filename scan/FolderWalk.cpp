@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "read/Documents.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
 #include "scan/OrderedPool.h"
@@ -54,9 +55,13 @@ bool NameLess(const std::string& a, const std::string& b) {
 constexpr unsigned kBatchesAheadPerThread = 4;
 constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
 // Files of one folder that one worker reads in turn, up to this many bytes or files: handing
-// over one small file costs more than reading it.
+// over one small file costs more than reading it. A document costs milliseconds, far more than
+// the hand-over, and batches of fewer of them keep a worker that waits for the PDF engine from
+// holding up the documents behind the one it waits with.
 constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
 constexpr size_t kBatchFiles = 64;
+constexpr uint64_t kDocumentBatchBytes = uint64_t(256) << 10;
+constexpr size_t kDocumentBatchFiles = 16;
 
 bool WalkStopped() {
   return StopRequested(&FolderStopRequest);
@@ -333,19 +338,31 @@ class FileWalk {
 
 // Files of one folder, read in walk order by one worker into one list of addresses.
 struct FileBatch {
-  explicit FileBatch(FolderFd fd) : folder(std::move(fd)) {}
+  FileBatch(FolderFd fd, std::string_view shownBase, const FolderScanOptions& options)
+      : folder(std::move(fd)),
+        base(shownBase),
+        readDocuments(options.readDocuments),
+        nestedLimit(options.skipBigFiles ? options.sizeLimitBytes : 0) {}
   FolderFd folder;
+  std::string base;  // the folder as shown, ending in "/": the start of each file's path
+  bool readDocuments;
+  uint64_t nestedLimit;  // the largest file nested in a document; 0: any
   std::vector<std::string> names;
   uint64_t bytes = 0;  // as the walk saw them
-  std::string base;    // the folder as shown, for a sink told the sources
   FileAddresses::Record record = FileAddresses::Record::kAddresses;
 
   void ScanInto(FileAddresses& found) const {
     found.SetRecord(record);
     for (const std::string& name : names) {
       if (WalkStopped()) return;
-      if (found.RecordsSources()) found.SourceBegins(base + name, AddressSink::SourceStep::kNew);
-      ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
+      if (readDocuments) {
+        // The read tells the sink each source itself, the nested ones too.
+        ScanDocumentForEmailsAt(folder.get(), name, base + name, found, &FolderStopRequest,
+                                nestedLimit);
+      } else {
+        if (found.RecordsSources()) found.SourceBegins(base + name, AddressSink::SourceStep::kNew);
+        ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
+      }
     }
   }
 };
@@ -390,10 +407,9 @@ unsigned DefaultScanThreads() {
 }
 
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
-  // The document readers' libraries are not known to be safe on several threads at once.
-  const unsigned threads = options.readDocuments  ? 1
-                           : options.threads == 0 ? DefaultScanThreads()
-                                                  : options.threads;
+  const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
+  const uint64_t batchBytes = options.readDocuments ? kDocumentBatchBytes : kBatchBytes;
+  const size_t batchFiles = options.readDocuments ? kDocumentBatchFiles : kBatchFiles;
   FileWalk walk(options);
   int folderFd = -1;
   const std::string* name = nullptr;
@@ -412,6 +428,8 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     return;
   }
+  // The readers' libraries are set up here, before any worker can read a document.
+  if (options.readDocuments) PrepareDocumentReaders();
   OrderedPoolLimits limits;
   limits.threads = threads;
   limits.maxItems = size_t(kBatchesAheadPerThread) * threads;
@@ -421,7 +439,6 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
       WalkStopped);
   const FileAddresses::Record record = FileAddresses::RecordFor(sink);
   std::shared_ptr<FileBatch> batch;
-  std::string batchBase;  // the folder of the batch's files, as shown
   // Hands the batch to a worker; false once the hand-back has ended on a stop.
   auto submit = [&] {
     if (!batch) return true;
@@ -439,7 +456,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     if (WalkStopped()) return;
     const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
-    if (batch && base != batchBase && !submit()) return;
+    if (batch && base != batch->base && !submit()) return;
     if (!batch) {
       // The worker opens the files through a descriptor of their folder of its own: the walk
       // may close its own meanwhile, and a path may be longer than the system takes.
@@ -450,14 +467,12 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
         fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
       }
       if (fd < 0) continue;  // as a file that cannot be opened
-      batch = std::make_shared<FileBatch>(FolderFd(fd));
-      batchBase.assign(base);
+      batch = std::make_shared<FileBatch>(FolderFd(fd), base, options);
       batch->record = record;
-      if (batch->record != FileAddresses::Record::kAddresses) batch->base = batchBase;
     }
     batch->names.push_back(*name);
     batch->bytes += size;
-    if ((batch->bytes >= kBatchBytes || batch->names.size() >= kBatchFiles) && !submit()) return;
+    if ((batch->bytes >= batchBytes || batch->names.size() >= batchFiles) && !submit()) return;
   }
   if (!submit()) return;
   pool.Finish();

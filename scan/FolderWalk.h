@@ -37,10 +37,9 @@ struct FolderScanOptions {
   // Look inside documents, mail and archives: each file is read as what it is, and files nested
   // in it are held to sizeLimitBytes while skipBigFiles is set. Off by default.
   bool readDocuments = false;
-  // Threads that read and extract the files; 0 means one per core. With 1 the walking thread
-  // reads every file itself, as it always does while readDocuments is set. Whatever the number,
-  // the sink sees the same addresses in the same order: the walk's order, each file's addresses
-  // in the order found.
+  // Threads that read and extract the files, documents included; 0 means one per core. With 1
+  // the walking thread reads every file itself. Whatever the number, the sink sees the same
+  // addresses in the same order: the walk's order, each file's addresses in the order found.
   unsigned threads = 0;
   // Watches the walk, for tests that must act at a known point: called on the walking thread
   // with the path of each file that the walk is about to scan, before its last stop check. With

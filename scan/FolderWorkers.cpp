@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/Runtime.h"
+#include "read/Documents.h"
 
 namespace tessarine {
 
@@ -21,6 +22,8 @@ FolderScanWorkers::~FolderScanWorkers() {
 }
 
 Status FolderScanWorkers::Start(FolderScanOptions options, std::shared_ptr<FolderScanSink> queue) {
+  // On the owner's thread, before any thread of the scan exists.
+  if (options.readDocuments) PrepareDocumentReaders();
   std::vector<std::thread> ended;
   try {
     std::lock_guard<std::mutex> lock(mutex_);

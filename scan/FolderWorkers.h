@@ -31,7 +31,8 @@ class FolderScanWorkers {
 
   // Starts FolderScanWorker on a thread of its own; fails when no thread can be started. The
   // thread shares ownership of the queue, so the caller may drop it at any time. Workers whose
-  // walk is over are joined here, so they never pile up.
+  // walk is over are joined here, so they never pile up. When the scan reads documents, the
+  // readers' libraries are set up here first, on the calling thread.
   Status Start(FolderScanOptions options, std::shared_ptr<FolderScanSink> queue);
 
   // Waits until every worker started so far has ended.

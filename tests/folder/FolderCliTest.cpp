@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/folder/DeepTree.h"
+#include "tests/read/PdfTestSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -161,6 +162,63 @@ TEST_F(FolderCli, EveryThreadCountPrintsWhatOneThreadPrints) {
     EXPECT_EQ(r.exitCode, oneFile.exitCode) << threads;
     EXPECT_EQ(r.out, oneFile.out) << threads;
     EXPECT_EQ(r.err, oneFile.err) << threads;
+  }
+}
+
+// Documents among the paths and in the tree: PDFs (whose engine reads for one thread at a time),
+// mail and text, a missing PDF and a file named as a PDF that is not one give on any number of
+// threads what one thread gives, complaints included.
+TEST_F(FolderCli, DocumentsOnAnyNumberOfThreadsGiveWhatOneGives) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 24; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        Put("d" + n + ".pdf", testing::MakePdf({{"Pdf" + n + "@Example.com and shared@example.com",
+                                                 {"mailto:link" + n + "@example.org"}},
+                                                {"second page SHARED@example.com", {}}}));
+        break;
+      case 1:
+        Put("d" + n + ".eml", "From: Mail" + n + "@example.net\r\nSubject: hi\r\n\r\nbody " +
+                                  "Shared@Example.com\r\n");
+        break;
+      case 2:
+        Put("d" + n + ".PDF", "not a pdf at all, text" + n + "@example.com");
+        break;
+      default:
+        Put("d" + n + ".txt", "plain" + n + "@example.com shared@EXAMPLE.com");
+        break;
+    }
+    paths.push_back(root + (i % 4 == 0   ? "/d" + n + ".pdf"
+                            : i % 4 == 1 ? "/d" + n + ".eml"
+                            : i % 4 == 2 ? "/d" + n + ".PDF"
+                                         : "/d" + n + ".txt"));
+    if (i == 9) paths.push_back(root + "/missing.pdf");
+  }
+  auto files = [&](const std::string& threads) {
+    std::vector<std::string> args = {"--data-dir", data, "--read-documents", "-j", threads, "file"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    return RunCli(args);
+  };
+  const RunResult one = files("1");
+  EXPECT_EQ(one.exitCode, 2);
+  EXPECT_NE(one.out.find("Pdf0@Example.com\nshared@example.com\nlink0@example.org\n"),
+            std::string::npos)
+      << one.out;
+  EXPECT_NE(one.err.find("missing.pdf: no such file"), std::string::npos) << one.err;
+  const RunResult folderOne = Folder({"--read-documents", "-j", "1"});
+  ASSERT_EQ(folderOne.exitCode, 0);
+  // Each address's source, nested path included, line and offset, as one thread finds them.
+  const RunResult placesOne = Folder({"--read-documents", "--format", "csv", "-j", "1"});
+  ASSERT_NE(placesOne.out.find(".pdf,"), std::string::npos) << placesOne.out;
+  for (const char* threads : {"2", "4", "8"}) {
+    SCOPED_TRACE(threads);
+    const RunResult r = files(threads);
+    EXPECT_EQ(r.exitCode, one.exitCode);
+    EXPECT_EQ(r.out, one.out);
+    EXPECT_EQ(r.err, one.err);
+    EXPECT_EQ(Folder({"--read-documents", "-j", threads}).out, folderOne.out);
+    EXPECT_EQ(Folder({"--read-documents", "--format", "csv", "-j", threads}).out, placesOne.out);
   }
 }
 

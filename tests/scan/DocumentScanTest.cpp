@@ -88,7 +88,7 @@ TEST_F(DocumentScan, FolderScanReadsDocumentsOnlyWhenAsked) {
   dir.Write("a.eml", kMail);
   dir.Write("b.tar.gz", MakeArchive(Container::TarGz, {{"c.txt", "tar@example.de"}}));
   dir.Write("d.txt", "plain@example.com");
-  // Whatever number of threads is asked for (0: one per core).
+  // Whatever number of threads is asked for (0: the default).
   for (unsigned threads : {0u, 1u, 4u}) {
     SCOPED_TRACE(threads);
     FolderScanOptions options;
