@@ -389,9 +389,10 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo "With --read-documents over the mixed tree, the PDFs' share is serial (QtPdf's one lock) and"
   echo "the rest spreads: T(N) = start + max(pdf, (pdf + other kinds + plain) / N). PDFs nested in"
   echo "archives and mail count here with their container, so the serial part is at least this"
-  echo "(bench/POOL.md: on the documents benchmark's corpus it is nearer 80% of the work)."
+  echo "and the table below is an upper bound on the speed-up, not a forecast: counted where the"
+  echo "processor is, PDFium has about 80% of the work (bench/POOL.md), which caps it near 1.25x."
   echo
-  echo "| cores | mixed tree: s | speed-up |"
+  echo "| cores | mixed tree, standalone PDFs serial: s | speed-up at most |"
   echo "|---:|---:|---:|"
   awk -v start="$start" -v pdf="$(kind_cpu pdf)" -v docs="$total_docs" \
     -v plain="$(kind_cpu plain-text)" -v kinds="$measured_kinds" '
