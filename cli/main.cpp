@@ -370,7 +370,8 @@ constexpr size_t kDocumentBatchPaths = 16;
 int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
               AddressSink& found) {
   int status = 0;
-  if (threads <= 1) {
+  // One path is read by one thread whatever the pool: a pool would only add its hand-over.
+  if (threads <= 1 || paths.size() == 1) {
     for (const auto& path : paths) {
       InputFile input = OpenInputFile(path, readDocuments);
       if (input.fd >= 0) {
