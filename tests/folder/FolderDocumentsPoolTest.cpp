@@ -23,6 +23,7 @@
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
+#include "tests/folder/StopFromAnotherThread.h"
 #include "tests/read/ArchiveFixtures.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/PdfTestSupport.h"
@@ -323,41 +324,8 @@ TEST_F(FolderDocumentsPoolTest, AStopFromAnotherThreadLeavesABeginningOfTheResul
   AddressList all;
   ScanFolderTree(Options(1), all);
   const Lines full = all.lines();
-  // Tells a waiting thread how many addresses have arrived.
-  class CountingSink : public AddressList {
-   public:
-    void Append(std::string_view address) override {
-      AddressList::Append(address);
-      std::lock_guard<std::mutex> lock(mutex);
-      ++count;
-      changed.notify_all();
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t count = 0;
-  };
-  for (int round = 0; round < 6; ++round) {
-    const size_t after = random() % full.size();
-    SCOPED_TRACE(after);
-    CountingSink sink;
-    std::thread stopper([&] {
-      std::unique_lock<std::mutex> lock(sink.mutex);
-      sink.changed.wait(lock, [&] { return sink.count >= after || FolderStopRequest; });
-      FolderStopRequest = true;
-    });
-    ScanFolderTree(Options(4), sink);
-    FolderStopRequest = true;  // the stopper's wait ends even when the scan gave fewer
-    {
-      std::lock_guard<std::mutex> lock(sink.mutex);
-      sink.changed.notify_all();
-    }
-    stopper.join();
-    FolderStopRequest = false;
-    const Lines got = sink.lines();
-    ASSERT_LE(got.size(), full.size());
-    EXPECT_GE(got.size(), after);
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()));
-  }
+  testing::ExpectAStopFromAnotherThreadLeavesABeginning(
+      full, 6, random, [&](AddressSink& sink) { ScanFolderTree(Options(4), sink); });
 }
 
 TEST_F(FolderDocumentsPoolTest, ClosingWhileDocumentsAreReadEndsEveryThread) {
