@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Text.h"
@@ -40,6 +42,66 @@ bool IsInline(const xmlChar* tag) {
     if (name == candidate) return true;
   }
   return false;
+}
+
+// The named character references that stand for ASCII characters and that libxml2's HTML 4
+// table does not know. Pages write addresses with them to hide them from harvesters
+// ("name&commat;example&period;com"), so a reader that left them as they stand would miss
+// exactly those addresses. Names are case-sensitive, and these need their semicolon.
+struct AsciiReference {
+  std::string_view name;  // between '&' and ';'
+  char character;
+};
+constexpr AsciiReference kAsciiReferences[] = {
+    {"Tab", '\t'},     {"NewLine", '\n'},     {"excl", '!'},
+    {"QUOT", '"'},     {"num", '#'},          {"dollar", '$'},
+    {"percnt", '%'},   {"AMP", '&'},          {"lpar", '('},
+    {"rpar", ')'},     {"ast", '*'},          {"midast", '*'},
+    {"plus", '+'},     {"comma", ','},        {"period", '.'},
+    {"sol", '/'},      {"colon", ':'},        {"semi", ';'},
+    {"LT", '<'},       {"equals", '='},       {"GT", '>'},
+    {"quest", '?'},    {"commat", '@'},       {"lsqb", '['},
+    {"lbrack", '['},   {"bsol", '\\'},        {"rsqb", ']'},
+    {"rbrack", ']'},   {"Hat", '^'},          {"lowbar", '_'},
+    {"UnderBar", '_'}, {"grave", '`'},        {"DiacriticalGrave", '`'},
+    {"lcub", '{'},     {"lbrace", '{'},       {"verbar", '|'},
+    {"vert", '|'},     {"VerticalLine", '|'}, {"rcub", '}'},
+    {"rbrace", '}'},
+};
+constexpr size_t kLongestAsciiReference = 16;  // "DiacriticalGrave"
+
+// The character that "&name;" at the start of text stands for, when it is one of the above.
+std::optional<char> AsciiReferenceAt(std::string_view text, size_t& length) {
+  const size_t end = text.find(';', 1);
+  if (end == std::string_view::npos || end - 1 > kLongestAsciiReference) return std::nullopt;
+  const std::string_view name = text.substr(1, end - 1);
+  for (const AsciiReference& reference : kAsciiReferences) {
+    if (reference.name == name) {
+      length = end + 1;
+      return reference.character;
+    }
+  }
+  return std::nullopt;
+}
+
+// The page with each of those references written as the numeric reference libxml2 decodes, or
+// nothing when it holds none (the common case, which then costs a search for '&'). A reference
+// written out as "&amp;commat;" stays as it is: its '&' is the one of "&amp;".
+std::optional<std::string> WithAsciiReferencesNumbered(std::string_view page) {
+  std::optional<std::string> rewritten;
+  size_t copied = 0;
+  for (size_t at = page.find('&'); at != std::string_view::npos; at = page.find('&', at + 1)) {
+    size_t length = 0;
+    const std::optional<char> character = AsciiReferenceAt(page.substr(at), length);
+    if (!character) continue;
+    if (!rewritten) rewritten.emplace().reserve(page.size());
+    rewritten->append(page.substr(copied, at - copied));
+    rewritten->append("&#").append(std::to_string(static_cast<int>(*character))).push_back(';');
+    copied = at + length;
+    at = copied - 1;
+  }
+  if (rewritten) rewritten->append(page.substr(copied));
+  return rewritten;
 }
 
 bool IsMailto(std::string_view value) {
@@ -164,6 +226,11 @@ void ReadHtml(std::string_view bytes, const char* encoding, ReaderOutput& out) {
     } else {
       body = bytes;
     }
+  }
+  const std::optional<std::string> numbered = WithAsciiReferencesNumbered(body);
+  if (numbered) {
+    if (numbered->size() > static_cast<size_t>(INT_MAX)) return;
+    body = *numbered;
   }
   // No network, no error output; the parser recovers from broken markup as browsers do.
   const int options =

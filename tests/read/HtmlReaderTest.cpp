@@ -33,6 +33,18 @@ const HtmlCase kCases[] = {
     {"NamedReferences",
      "<p>&lt;named.ref@example.org&gt;&nbsp;&amp;&quot;q@example.com&quot;</p>",
      {"named.ref@example.org", "q@example.com"}},
+    // References that libxml2's HTML 4 table lacks, as pages use them to hide addresses; a
+    // reference written out with "&amp;", a wrong case or a missing semicolon stays text.
+    {"AsciiReferencesOfLaterHtml",
+     "<p>hid.den&commat;example&period;com, low&lowbar;bar&#64;example.org</p>"
+     "<a href=\"mailto:linked&commat;example.net\">x</a><p>under&UnderBar;x&commat;example.com "
+     "&Tab;tab&commat;example.org&NewLine;</p>",
+     {"hid.den@example.com", "low_bar@example.org", "linked@example.net", "under_x@example.com",
+      "tab@example.org"}},
+    {"AsciiReferencesWrittenOutStayText",
+     "<p>a&amp;commat;example.com b&COMMAT;example.com c&commat example.com d&commatx;e.com "
+     "e&commat;&period;</p><p>f&commat;example.org</p>",
+     {"f@example.org"}},
     {"MailtoPercentEscapes",
      "<p><a href=\"mailto:%68tml.pct@example.org\">write</a></p>",
      {"html.pct@example.org"}},
