@@ -21,6 +21,7 @@ const XmlTextRules kPackageRules{
     .holders = {},
     .skipped = {"manifest", "spine", "guide", "bindings"},
     .links = {},
+    .holdersIf = {},
     .everyElementIsBlock = true,
 };
 

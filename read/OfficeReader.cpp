@@ -19,6 +19,7 @@ const XmlTextRules kWordRules{
     .holders = {"t", "instrText"},
     .skipped = {},
     .links = {{"fldSimple", "instr", {}, {}}},
+    .holdersIf = {},
 };
 
 const XmlTextRules kSharedStringRules{
@@ -28,6 +29,7 @@ const XmlTextRules kSharedStringRules{
     // Phonetic guides would run into the text they annotate.
     .skipped = {"rPh"},
     .links = {},
+    .holdersIf = {},
 };
 
 const XmlTextRules kSheetRules{
@@ -36,6 +38,9 @@ const XmlTextRules kSheetRules{
     .holders = {"t"},
     .skipped = {"rPh"},
     .links = {{"hyperlink", "display", {}, {}}},
+    // A formula's text result (an address put together from a name and a domain, say) is kept
+    // in the cell as its value; the formula itself is not text.
+    .holdersIf = {{"v", "c", "t", "str"}},
 };
 
 const XmlTextRules kSheetCommentRules{
@@ -44,6 +49,7 @@ const XmlTextRules kSheetCommentRules{
     .holders = {"t"},
     .skipped = {"rPh"},
     .links = {},
+    .holdersIf = {},
 };
 
 const XmlTextRules kSlideRules{
@@ -52,6 +58,7 @@ const XmlTextRules kSlideRules{
     .holders = {"t"},
     .skipped = {},
     .links = {},
+    .holdersIf = {},
 };
 
 // Relationship parts hold no text: no element of theirs is called "-".
@@ -61,6 +68,7 @@ const XmlTextRules kRelationshipRules{
     .holders = {"-"},
     .skipped = {},
     .links = {{"Relationship", "Target", "TargetMode", "External"}},
+    .holdersIf = {},
 };
 
 const XmlTextRules kMetadataRules{
@@ -69,6 +77,7 @@ const XmlTextRules kMetadataRules{
     .holders = {},
     .skipped = {},
     .links = {},
+    .holdersIf = {},
     .everyElementIsBlock = true,
 };
 
@@ -79,6 +88,7 @@ const XmlTextRules kOpenDocumentRules{
     .holders = {},
     .skipped = {},
     .links = {{"a", "href", {}, {}}},
+    .holdersIf = {},
 };
 
 bool StartsWith(std::string_view s, std::string_view prefix) {

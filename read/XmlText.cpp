@@ -78,6 +78,10 @@ XmlText::XmlText(const XmlTextRules& rules, ReaderOutput& out)
   for (std::string_view name : rules_.holders) add(name, kHolder);
   for (std::string_view name : rules_.skipped) add(name, kSkipped);
   for (const XmlTextRules::Link& link : rules_.links) add(link.element, kLink);
+  for (const XmlTextRules::HolderIf& holder : rules_.holdersIf) {
+    add(holder.element, kHolderIf);
+    add(holder.block, kHolderIfBlock);
+  }
 }
 
 uint8_t XmlText::RolesOf(std::string_view local) const {
@@ -140,6 +144,20 @@ void XmlText::StartElement(const char* name, const char** attributes) {
     return;
   }
   if (roles & kHolder) ++holderDepth_;
+  if (roles & kHolderIfBlock) {
+    holderIfOpen_ = nullptr;
+    holderIfDepth_ = 0;
+    for (const XmlTextRules::HolderIf& holder : rules_.holdersIf) {
+      if (holder.block != local) continue;
+      for (const char** a = attributes; a[0] != nullptr; a += 2) {
+        if (LocalName(a[0]) == holder.attribute && holder.equals == a[1]) holderIfOpen_ = &holder;
+      }
+    }
+  }
+  if ((roles & kHolderIf) && holderIfOpen_ != nullptr && holderIfOpen_->element == local) {
+    ++holderIfDepth_;
+    ++holderDepth_;
+  }
   if (roles & kBreak) paragraph_.push_back(' ');
   if (!(roles & kLink)) return;
   for (const XmlTextRules::Link& link : rules_.links) {
@@ -163,8 +181,17 @@ void XmlText::EndElement(const char* name) {
     --skipDepth_;
     return;
   }
-  const uint8_t roles = RolesOf(LocalName(name));
+  const std::string_view local = LocalName(name);
+  const uint8_t roles = RolesOf(local);
   if ((roles & kHolder) && holderDepth_ > 0) --holderDepth_;
+  if ((roles & kHolderIf) && holderIfDepth_ > 0 && holderIfOpen_->element == local) {
+    --holderIfDepth_;
+    --holderDepth_;
+  }
+  if (roles & kHolderIfBlock) {
+    holderIfOpen_ = nullptr;
+    holderIfDepth_ = 0;
+  }
   if (rules_.everyElementIsBlock || (roles & kBlock)) EndParagraph();
 }
 

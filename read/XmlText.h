@@ -36,6 +36,16 @@ struct XmlTextRules {
     std::string_view equals;     // ...with this value
   };
   std::vector<Link> links;
+  // An element whose character data is text only when the block around it has an attribute
+  // of a given value: a spreadsheet cell's cached value, text when the cell says it is a string
+  // (a formula's result) and a number or an index otherwise.
+  struct HolderIf {
+    std::string_view element;    // local name of the element that holds the text
+    std::string_view block;      // local name of the block around it (one of blocks)
+    std::string_view attribute;  // local name of the block's attribute...
+    std::string_view equals;     // ...and the value that makes the element a holder
+  };
+  std::vector<HolderIf> holdersIf;
   // Every element's end closes a paragraph (metadata: one value per element).
   bool everyElementIsBlock = false;
 };
@@ -61,7 +71,15 @@ class XmlText {
   struct Parser;
   friend struct Parser;
   // What an element's local name means under the rules: a set of these bits.
-  enum Role : uint8_t { kBlock = 1, kBreak = 2, kHolder = 4, kSkipped = 8, kLink = 16 };
+  enum Role : uint8_t {
+    kBlock = 1,
+    kBreak = 2,
+    kHolder = 4,
+    kSkipped = 8,
+    kLink = 16,
+    kHolderIf = 32,       // the element of a HolderIf
+    kHolderIfBlock = 64,  // the block of a HolderIf
+  };
   struct NamedRole {
     std::string_view name;
     uint8_t roles;
@@ -81,6 +99,9 @@ class XmlText {
   std::string pending_;    // finished lines not yet handed over
   int holderDepth_ = 0;    // open holder elements
   int skipDepth_ = 0;      // open skipped elements
+  // The HolderIf whose block is open with the attribute that makes its element a holder.
+  const XmlTextRules::HolderIf* holderIfOpen_ = nullptr;
+  int holderIfDepth_ = 0;  // open elements of holderIfOpen_
   bool failed_ = false;
   bool stopped_ = false;
   bool finished_ = false;

@@ -113,7 +113,7 @@ TEST(OfficeReader, DocxJoinsRunsOfAParagraphAndReadsLinkTargets) {
   EXPECT_LT(all.find("alice@"), all.find("foot@"));
 }
 
-TEST(OfficeReader, XlsxReadsSharedAndInlineStringsCellByCell) {
+TEST(OfficeReader, XlsxReadsSharedInlineAndFormulaStringsCellByCell) {
   const std::string shared =
       std::string(kXml) +
       R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3">)"
@@ -128,7 +128,10 @@ TEST(OfficeReader, XlsxReadsSharedAndInlineStringsCellByCell) {
       R"(<sheetData><row r="1"><c r="A1" t="s"><v>1</v></c>)"
       R"(<c r="B1" t="inlineStr"><is><t>frank@</t></is></c>)"
       R"(<c r="C1" t="inlineStr"><is><r><t>example.org</t></r></is></c>)"
-      R"(<c r="D1"><v>42</v></c></row></sheetData>)"
+      R"(<c r="D1"><v>42</v></c>)"
+      // A formula's text result is the cell's text; the formula is not.
+      R"(<c r="F1" t="str"><f>A9&amp;"@"&amp;"example.net"</f><v>ivan@example.net</v></c>)"
+      R"(<c r="G1" t="b"><v>1</v></c></row></sheetData>)"
       R"(<hyperlinks><hyperlink ref="E1" r:id="rId1" display="grace@example.com"/></hyperlinks>)"
       "</worksheet>";
   const std::string zip = MakeZip({
@@ -145,6 +148,8 @@ TEST(OfficeReader, XlsxReadsSharedAndInlineStringsCellByCell) {
   // Two cells are two texts: an address is never made of the ends of neighbours.
   EXPECT_NE(all.find("frank@\nexample.org\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("42"), std::string::npos) << "numbers and indexes are no text";
+  EXPECT_NE(all.find("\nivan@example.net\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("A9"), std::string::npos) << "a formula is no text";
   EXPECT_NE(all.find("grace@example.com\n"), std::string::npos) << all;
   EXPECT_NE(all.find("mailto:heidi+sales@example.com\n"), std::string::npos) << all;
 }
