@@ -1,7 +1,10 @@
 #include "read/HtmlReader.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -22,6 +25,8 @@ namespace {
 // Texts are handed over at a block's end once this much has gathered, so that a large page is
 // never held twice.
 constexpr size_t kFlushBytes = size_t(1) << 20;
+// A page is parsed this much at a time.
+constexpr size_t kPieceBytes = size_t(256) << 10;
 
 // libxml2 wants its globals set up before threads parse; each parse then has a context of its
 // own, and its error state is per thread (no handler is ever installed: errors are switched off
@@ -109,75 +114,60 @@ bool IsMailto(std::string_view value) {
   return trimmed.size() >= 7 && AsciiLower(trimmed.substr(0, 7)) == "mailto:";
 }
 
-// Gathers a document's text in document order: the text of a block with its inline elements
-// joined, then the attribute values found inside that block, each on a line of its own.
+// Gathers a document's text in document order, as the parser reports it: the text of a block
+// with its inline elements joined, then the attribute values and comments found inside that
+// block, each on a line of its own. No tree is built, so a page costs what its text costs.
 class TextGatherer {
  public:
   explicit TextGatherer(ReaderOutput& out) : out_(out) {}
 
-  void Walk(xmlNode* root) {
-    // Depth first without recursion: a deep document costs heap, not stack.
-    struct Step {
-      xmlNode* node;
-      bool leaving;
+  // The parser's calls, with the gatherer as their context.
+  static htmlSAXHandler Handler() {
+    htmlSAXHandler sax{};
+    sax.startElement = [](void* self, const xmlChar* name, const xmlChar** attributes) {
+      static_cast<TextGatherer*>(self)->StartElement(name, attributes);
     };
-    std::vector<Step> stack{{root, false}};
-    size_t visited = 0;
-    while (!stack.empty()) {
-      const Step step = stack.back();
-      stack.pop_back();
-      xmlNode* node = step.node;
-      if (step.leaving) {
-        if (!IsInline(node->name)) EndBlock();
-        continue;
-      }
-      if ((++visited & 1023) == 0 && out_.Stopped()) return;
-      switch (node->type) {
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-          if (node->content) text_ += reinterpret_cast<const char*>(node->content);
-          break;
-        case XML_COMMENT_NODE:
-          if (node->content) AddAttributeText(reinterpret_cast<const char*>(node->content));
-          break;
-        case XML_ELEMENT_NODE:
-          if (!IsInline(node->name)) EndBlock();
-          for (xmlAttr* attr = node->properties; attr; attr = attr->next) AddAttribute(attr);
-          stack.push_back({node, true});
-          PushChildren(node, stack);
-          break;
-        case XML_DOCUMENT_NODE:
-        case XML_HTML_DOCUMENT_NODE:
-          PushChildren(node, stack);
-          break;
-        default:
-          break;
-      }
-    }
+    sax.endElement = [](void* self, const xmlChar* name) {
+      static_cast<TextGatherer*>(self)->EndElement(name);
+    };
+    // Text, and the content of scripts and styles, which the parser reports apart.
+    sax.characters = [](void* self, const xmlChar* data, int length) {
+      static_cast<TextGatherer*>(self)->text_.append(reinterpret_cast<const char*>(data),
+                                                     static_cast<size_t>(length));
+    };
+    sax.cdataBlock = sax.characters;
+    sax.comment = [](void* self, const xmlChar* value) {
+      static_cast<TextGatherer*>(self)->AddAttributeText(reinterpret_cast<const char*>(value));
+    };
+    return sax;
+  }
+
+  // After the last piece: what is still gathered is handed over.
+  void End() {
     EndBlock();
     Flush();
   }
 
  private:
-  template <typename Stack>
-  static void PushChildren(xmlNode* node, Stack& stack) {
-    // In reverse, so that the first child is taken first.
-    const size_t first = stack.size();
-    for (xmlNode* child = node->children; child; child = child->next)
-      stack.push_back({child, false});
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  void StartElement(const xmlChar* name, const xmlChar** attributes) {
+    if (!IsInline(name)) EndBlock();
+    if (!attributes) return;
+    // Names and values in turn; the values come with their references decoded.
+    for (const xmlChar** a = attributes; a[0] != nullptr; a += 2) {
+      // A boolean attribute written without a value ("defer") has its name for its value.
+      const xmlChar* given = a[1] ? a[1] : htmlIsBooleanAttr(a[0]) ? a[0] : nullptr;
+      if (given == nullptr) continue;
+      const std::string_view value = reinterpret_cast<const char*>(given);
+      if (IsMailto(value)) {
+        AddAttributeText(PercentDecode(value));
+      } else {
+        AddAttributeText(value);
+      }
+    }
   }
 
-  void AddAttribute(xmlAttr* attr) {
-    xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
-    if (!value) return;
-    const std::string_view text = reinterpret_cast<const char*>(value);
-    if (IsMailto(text)) {
-      AddAttributeText(PercentDecode(text));
-    } else {
-      AddAttributeText(text);
-    }
-    xmlFree(value);
+  void EndElement(const xmlChar* name) {
+    if (!IsInline(name)) EndBlock();
   }
 
   void AddAttributeText(std::string_view text) {
@@ -235,15 +225,41 @@ void ReadHtml(std::string_view bytes, const char* encoding, ReaderOutput& out) {
   // No network, no error output; the parser recovers from broken markup as browsers do.
   const int options =
       HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
-  htmlDocPtr doc =
-      htmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, encoding, options);
-  if (!doc) return;
-  struct DocFree {
-    htmlDocPtr doc;
-    ~DocFree() { xmlFreeDoc(doc); }
-  } freeDoc{doc};
   TextGatherer gatherer(out);
-  gatherer.Walk(reinterpret_cast<xmlNode*>(doc));
+  htmlSAXHandler sax = TextGatherer::Handler();
+  htmlParserCtxtPtr context =
+      htmlCreatePushParserCtxt(&sax, &gatherer, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
+  if (!context) return;
+  struct ContextFree {
+    htmlParserCtxtPtr context;
+    ~ContextFree() {
+      if (context->myDoc) xmlFreeDoc(context->myDoc);
+      htmlFreeParserCtxt(context);
+    }
+  } freeContext{context};
+  htmlCtxtUseOptions(context, options);
+  if (encoding) {
+    // As a charset given from outside: the page's own declaration does not override it.
+    if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding)) {
+      xmlSwitchToEncoding(context, handler);
+      if (context->input->encoding) xmlFree(const_cast<xmlChar*>(context->input->encoding));
+      context->input->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(encoding));
+    }
+  }
+  // In pieces, so that a large page read on the UI thread lets its events run, and Stop and
+  // closing act, between them.
+  while (!body.empty()) {
+    const size_t n = std::min(body.size(), kPieceBytes);
+    if (htmlParseChunk(context, body.data(), static_cast<int>(n), 0) != 0 &&
+        context->instate == XML_PARSER_EOF) {
+      break;
+    }
+    body.remove_prefix(n);
+    if (out.Stopped()) return;
+  }
+  htmlParseChunk(context, nullptr, 0, 1);
+  if (out.Stopped()) return;
+  gatherer.End();
 }
 
 std::unique_ptr<Reader> MakeHtmlReader() {

@@ -86,6 +86,20 @@ const HtmlCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlReader, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+class HtmlPage : public ReadTest {};
+
+// A page of one huge paragraph is one node: parsed in one piece, it would hold the window for
+// as long as the parse takes. Parsed in pieces, the window's events run between them.
+TEST_F(HtmlPage, ALargePageLetsEventsRunWhileItIsParsed) {
+  int pumps = 0;
+  InstallPump([&] { ++pumps; });
+  std::string page = "<html><body><p>";
+  while (page.size() < (size_t(4) << 20)) page += "plain words of a long paragraph ";
+  page += "last@example.com</p></body></html>";
+  EXPECT_EQ(Read("page.html", page).found, Lines{"last@example.com"});
+  EXPECT_GE(pumps, 16);
+}
+
 TEST(PercentDecode, OnlyWholeEscapes) {
   EXPECT_EQ(PercentDecode("mailto:%68i%40x%2"), "mailto:hi@x%2");
   EXPECT_EQ(PercentDecode("%zz%4"), "%zz%4");
