@@ -23,8 +23,9 @@
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
-#include "tests/folder/StopFromAnotherThread.h"
+#include "tests/folder/PoolTestSupport.h"
 #include "tests/read/ArchiveFixtures.h"
+#include "tests/read/MailFixtures.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/PdfTestSupport.h"
 #include "tests/support/EngineTest.h"
@@ -33,29 +34,14 @@
 namespace tessarine {
 namespace {
 
+using testing::Base64;
 using testing::Container;
 using testing::Lines;
 using testing::MakeArchive;
 using testing::MakePdf;
 using testing::MakeZip;
+using testing::Outcome;
 using testing::TempDir;
-
-std::string Base64(std::string_view bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    if (i % 57 == 54) out += "\r\n";
-  }
-  return out + "\r\n";
-}
 
 // Documents of every kind the readers know, each holding addresses from a shared pool in random
 // letter case, so that which spelling a scan meets first depends on the order of the documents.
@@ -195,22 +181,9 @@ class DocumentMaker {
   std::vector<std::string> pool_;
 };
 
-// What a scan gave: every occurrence queued for the window, with the queue's repeat marks, and
-// the lines of a sink that makes its own duplicate test, as the command-line program's does.
-struct Outcome {
-  Lines queued;
-  std::vector<bool> repeated;
-  Lines lines;
-  bool operator==(const Outcome&) const = default;
-};
-
-class FolderDocumentsPoolTest : public testing::EngineTest {
+class FolderDocumentsPoolTest : public testing::FolderTreeTest {
  protected:
-  void Put(const std::string& relative, const std::string& bytes) {
-    const std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    dir.Write(std::filesystem::relative(path, dir.path()).string(), bytes);
-  }
+  FolderDocumentsPoolTest() : FolderTreeTest(/*readDocuments=*/true) {}
 
   void Clear() {
     std::filesystem::remove_all(dir.path());
@@ -234,32 +207,6 @@ class FolderDocumentsPoolTest : public testing::EngineTest {
       if (random() % 3 == 0) Put(base + "/large.mbox", make.Mbox(700, false));
     }
   }
-
-  FolderScanOptions Options(unsigned threads) const {
-    FolderScanOptions options;
-    options.folder = dir.path();
-    options.threads = threads;
-    options.readDocuments = true;
-    return options;
-  }
-
-  Outcome Scan(unsigned threads) const {
-    Outcome outcome;
-    FolderScanSink queue;
-    ScanFolderTree(Options(threads), queue);
-    FolderScanSink::Batch batch;
-    queue.TakeAll(batch);
-    for (size_t i = 0; i < batch.size(); ++i) {
-      outcome.queued.emplace_back(batch[i]);
-      outcome.repeated.push_back(batch.Repeated(i));
-    }
-    AddressList list;
-    ScanFolderTree(Options(threads), list);
-    outcome.lines = list.lines();
-    return outcome;
-  }
-
-  TempDir dir;
 };
 
 TEST_F(FolderDocumentsPoolTest, EveryThreadCountGivesWhatOneThreadGives) {
@@ -278,25 +225,6 @@ TEST_F(FolderDocumentsPoolTest, EveryThreadCountGivesWhatOneThreadGives) {
   }
 }
 
-// Sets a stop flag as the n-th address reaches it, as a click on Stop while the window shows the
-// addresses.
-class StoppingSink : public AddressSink {
- public:
-  StoppingSink(std::atomic<bool>& flag, size_t stopAt) : flag_(flag), stopAt_(stopAt) {}
-  bool Contains(std::string_view address) override { return list_.Contains(address); }
-  void Append(std::string_view address) override {
-    list_.Append(address);
-    if (++count_ == stopAt_) flag_ = true;
-  }
-  Lines lines() const { return list_.lines(); }
-
- private:
-  AddressList list_;
-  std::atomic<bool>& flag_;
-  size_t stopAt_;
-  size_t count_ = 0;
-};
-
 TEST_F(FolderDocumentsPoolTest, AStopAtAnyPointHandsOverNothingAfterIt) {
   std::mt19937 random(21);
   MakeMixedTree(random);
@@ -304,18 +232,7 @@ TEST_F(FolderDocumentsPoolTest, AStopAtAnyPointHandsOverNothingAfterIt) {
   ScanFolderTree(Options(1), all);
   const Lines full = all.lines();
   ASSERT_GT(full.size(), 100u);
-  std::atomic<bool>* flags[] = {&FolderStopRequest, &StopFlag, &ClosingFlag};
-  for (int round = 0; round < 9; ++round) {
-    std::atomic<bool>& flag = *flags[round % 3];
-    const size_t stopAt = 1 + random() % full.size();
-    SCOPED_TRACE(::testing::Message() << "round " << round << ", stop at " << stopAt);
-    for (unsigned threads : {1u, 4u}) {
-      StoppingSink sink(flag, stopAt);
-      ScanFolderTree(Options(threads), sink);
-      flag = false;
-      EXPECT_EQ(sink.lines(), Lines(full.begin(), full.begin() + stopAt));
-    }
-  }
+  ExpectAStopAtAnyPointHandsOverNothingAfterIt(full, 9, random);
 }
 
 TEST_F(FolderDocumentsPoolTest, AStopFromAnotherThreadLeavesABeginningOfTheResult) {
@@ -324,8 +241,7 @@ TEST_F(FolderDocumentsPoolTest, AStopFromAnotherThreadLeavesABeginningOfTheResul
   AddressList all;
   ScanFolderTree(Options(1), all);
   const Lines full = all.lines();
-  testing::ExpectAStopFromAnotherThreadLeavesABeginning(
-      full, 6, random, [&](AddressSink& sink) { ScanFolderTree(Options(4), sink); });
+  ExpectAStopFromAnotherThreadLeavesABeginning(full, 6, random, 4);
 }
 
 TEST_F(FolderDocumentsPoolTest, ClosingWhileDocumentsAreReadEndsEveryThread) {

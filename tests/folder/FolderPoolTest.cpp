@@ -22,7 +22,7 @@
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
-#include "tests/folder/StopFromAnotherThread.h"
+#include "tests/folder/PoolTestSupport.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/TempDir.h"
 
@@ -30,51 +30,10 @@ namespace tessarine {
 namespace {
 
 using testing::Lines;
+using testing::Outcome;
 using testing::TempDir;
 
-// What a scan gave: every occurrence queued for the window, with the queue's repeat marks, and
-// the lines of a sink that makes its own duplicate test, as the command-line program's does.
-struct Outcome {
-  Lines queued;
-  std::vector<bool> repeated;
-  Lines lines;
-  bool operator==(const Outcome&) const = default;
-};
-
-class FolderPoolTest : public testing::EngineTest {
- public:
-  void Put(const std::string& relative, const std::string& bytes) {
-    const std::filesystem::path path = std::filesystem::path(dir.path()) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    dir.Write(std::filesystem::relative(path, dir.path()).string(), bytes);
-  }
-
- protected:
-  FolderScanOptions Options(unsigned threads) const {
-    FolderScanOptions options;
-    options.folder = dir.path();
-    options.threads = threads;
-    return options;
-  }
-
-  Outcome Scan(unsigned threads) const {
-    Outcome outcome;
-    FolderScanSink queue;
-    ScanFolderTree(Options(threads), queue);
-    FolderScanSink::Batch batch;
-    queue.TakeAll(batch);
-    for (size_t i = 0; i < batch.size(); ++i) {
-      outcome.queued.emplace_back(batch[i]);
-      outcome.repeated.push_back(batch.Repeated(i));
-    }
-    AddressList list;
-    ScanFolderTree(Options(threads), list);
-    outcome.lines = list.lines();
-    return outcome;
-  }
-
-  TempDir dir;
-};
+class FolderPoolTest : public testing::FolderTreeTest {};
 
 // A text of about `bytes` bytes: words, with an address from `pool` now and then, each in a
 // random letter case so that which spelling comes first matters.
@@ -193,25 +152,6 @@ TEST_F(FolderPoolTest, FilesThatVanishOrShrinkDuringTheWalkGiveWhatOneThreadGive
   for (unsigned threads : {2u, 4u}) EXPECT_EQ(scanWhileChanging(threads), one);
 }
 
-// Sets a stop flag as the n-th address reaches it, as a click on Stop while the window shows
-// the addresses; reports every address it is given.
-class StoppingSink : public AddressSink {
- public:
-  StoppingSink(std::atomic<bool>& flag, size_t stopAt) : flag_(flag), stopAt_(stopAt) {}
-  bool Contains(std::string_view address) override { return list_.Contains(address); }
-  void Append(std::string_view address) override {
-    list_.Append(address);
-    if (++count_ == stopAt_) flag_ = true;
-  }
-  Lines lines() const { return list_.lines(); }
-
- private:
-  AddressList list_;
-  std::atomic<bool>& flag_;
-  size_t stopAt_;
-  size_t count_ = 0;
-};
-
 TEST_F(FolderPoolTest, AStopAtAnyPointHandsOverNothingAfterIt) {
   const std::vector<std::string> pool = AddressPool(3000);
   std::mt19937 random(99);
@@ -221,18 +161,7 @@ TEST_F(FolderPoolTest, AStopAtAnyPointHandsOverNothingAfterIt) {
   ScanFolderTree(Options(1), all);
   const Lines full = all.lines();
   ASSERT_GT(full.size(), 1000u);
-  std::atomic<bool>* flags[] = {&FolderStopRequest, &StopFlag, &ClosingFlag};
-  for (int round = 0; round < 12; ++round) {
-    std::atomic<bool>& flag = *flags[round % 3];
-    const size_t stopAt = 1 + random() % full.size();
-    SCOPED_TRACE(::testing::Message() << "round " << round << ", stop at " << stopAt);
-    for (unsigned threads : {1u, 4u}) {
-      StoppingSink sink(flag, stopAt);
-      ScanFolderTree(Options(threads), sink);
-      flag = false;
-      EXPECT_EQ(sink.lines(), Lines(full.begin(), full.begin() + stopAt));
-    }
-  }
+  ExpectAStopAtAnyPointHandsOverNothingAfterIt(full, 12, random);
 }
 
 TEST_F(FolderPoolTest, AStopFromAnotherThreadLeavesABeginningOfTheResult) {
@@ -242,8 +171,7 @@ TEST_F(FolderPoolTest, AStopFromAnotherThreadLeavesABeginningOfTheResult) {
   AddressList all;
   ScanFolderTree(Options(1), all);
   const Lines full = all.lines();
-  testing::ExpectAStopFromAnotherThreadLeavesABeginning(
-      full, 8, random, [&](AddressSink& sink) { ScanFolderTree(Options(3), sink); });
+  ExpectAStopFromAnotherThreadLeavesABeginning(full, 8, random, 3);
 }
 
 TEST_F(FolderPoolTest, ClosingWhileFilesAreReadEndsEveryThread) {

@@ -7,39 +7,17 @@
 #include <string>
 
 #include "tests/read/ArchiveFixtures.h"
+#include "tests/read/MailFixtures.h"
 #include "tests/read/ReadTest.h"
 
 namespace tessarine {
 namespace {
 
+using testing::Base64;
 using testing::Container;
 using testing::Lines;
 using testing::MakeArchive;
 using testing::ReadTest;
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63],
-            kAlphabet[v & 63]};
-    if (out.size() % 77 == 76) out += "\r\n";
-  }
-  if (i + 1 == bytes.size()) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
-  }
-  return out + "\r\n";
-}
 
 bool Has(const Lines& found, std::string_view address) {
   return std::find(found.begin(), found.end(), address) != found.end();

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "tests/read/ArchiveFixtures.h"
+#include "tests/read/MailFixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WebTest.h"
 
 namespace tessarine {
 namespace {
+
+using testing::Base64;
 
 using testing::Container;
 using testing::LoopbackSite;
@@ -96,21 +99,6 @@ TEST_F(DocumentsCli, FileAndFolder) {
   EXPECT_EQ(text.exitCode, 2);
   EXPECT_NE(text.err.find("--read-documents applies to file, folder and urls"), std::string::npos);
   EXPECT_NE(Cli({"--help"}).out.find("--read-documents"), std::string::npos);
-}
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-    for (size_t k = 0; k < 4; ++k) {
-      out += i + k <= bytes.size() ? kDigits[(n >> (18 - 6 * k)) & 63] : '=';
-    }
-  }
-  return out + "\r\n";
 }
 
 // The csv output names each address's nested file, with its line and offset in that file's
