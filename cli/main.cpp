@@ -137,7 +137,7 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-bool WriteAll(int fd, const std::string& text, std::string& error) {
+bool WriteAll(int fd, std::string_view text, std::string& error) {
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -311,7 +311,7 @@ InputFile CopyStandardInput() {
       return {-1, 1, std::string("cannot be read: ") + std::strerror(errno)};
     }
     if (n == 0) break;
-    if (!WriteAll(fd, std::string(buffer, static_cast<size_t>(n)), error)) {
+    if (!WriteAll(fd, std::string_view(buffer, static_cast<size_t>(n)), error)) {
       ::close(fd);
       return {-1, 1, "cannot be held: " + error};
     }
@@ -355,14 +355,6 @@ struct PathBatch {
     return bytes;
   }
 };
-
-// A batch ends at this many bytes (as the files are now) or paths.
-constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
-constexpr size_t kBatchPaths = 64;
-// Read as documents, a path costs far more than its hand-over: smaller batches, so that a worker
-// waiting for the PDF engine holds up fewer paths behind it.
-constexpr uint64_t kDocumentBatchBytes = uint64_t(256) << 10;
-constexpr size_t kDocumentBatchPaths = 16;
 
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
@@ -424,6 +416,7 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     for (auto& scan : batch.scans) handOn(scan);
     return true;
   });
+  const BatchLimits batchLimits = PoolBatchLimits(readDocuments);
   std::vector<const std::string*> batch;
   uint64_t batchBytes = 0;
   auto submit = [&] {
@@ -440,8 +433,7 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       batchBytes += static_cast<uint64_t>(st.st_size);
     }
-    if (batchBytes >= (readDocuments ? kDocumentBatchBytes : kBatchBytes) ||
-        batch.size() >= (readDocuments ? kDocumentBatchPaths : kBatchPaths)) {
+    if (batchBytes >= batchLimits.bytes || batch.size() >= batchLimits.files) {
       submit();
     }
   }

@@ -54,14 +54,6 @@ bool NameLess(const std::string& a, const std::string& b) {
 // the addresses that finished batches may hold while an earlier one is still read.
 constexpr unsigned kBatchesAheadPerThread = 4;
 constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
-// Files of one folder that one worker reads in turn, up to this many bytes or files: handing
-// over one small file costs more than reading it. A document costs milliseconds, far more than
-// the hand-over, and batches of fewer of them keep a worker that waits for the PDF engine from
-// holding up the documents behind the one it waits with.
-constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
-constexpr size_t kBatchFiles = 64;
-constexpr uint64_t kDocumentBatchBytes = uint64_t(256) << 10;
-constexpr size_t kDocumentBatchFiles = 16;
 
 bool WalkStopped() {
   return StopRequested(&FolderStopRequest);
@@ -406,10 +398,16 @@ unsigned DefaultScanThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+BatchLimits PoolBatchLimits(bool readDocuments) {
+  // Handing over one small file costs more than reading it. A document costs milliseconds, far
+  // more than the hand-over, and batches of fewer of them keep a worker that waits for the PDF
+  // engine from holding up the documents behind the one it waits with.
+  return readDocuments ? BatchLimits{uint64_t(256) << 10, 16} : BatchLimits{uint64_t(1) << 20, 64};
+}
+
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
-  const uint64_t batchBytes = options.readDocuments ? kDocumentBatchBytes : kBatchBytes;
-  const size_t batchFiles = options.readDocuments ? kDocumentBatchFiles : kBatchFiles;
+  const BatchLimits batchLimits = PoolBatchLimits(options.readDocuments);
   FileWalk walk(options);
   int folderFd = -1;
   const std::string* name = nullptr;
@@ -472,7 +470,10 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     }
     batch->names.push_back(*name);
     batch->bytes += size;
-    if ((batch->bytes >= batchBytes || batch->names.size() >= batchFiles) && !submit()) return;
+    if ((batch->bytes >= batchLimits.bytes || batch->names.size() >= batchLimits.files) &&
+        !submit()) {
+      return;
+    }
   }
   if (!submit()) return;
   pool.Finish();

@@ -51,6 +51,14 @@ struct FolderScanOptions {
 // One per core, as far as the system tells; at least 1.
 unsigned DefaultScanThreads();
 
+// How much one worker of a pool reads in turn: a batch of files ends at `bytes` (as the files
+// are) or at `files`. The folder walk and tessarine-cli's list of paths both batch so.
+struct BatchLimits {
+  uint64_t bytes;
+  size_t files;
+};
+BatchLimits PoolBatchLimits(bool readDocuments);
+
 // True when the path names an existing folder, or a link that leads to one.
 bool FolderExists(const std::string& path);
 
