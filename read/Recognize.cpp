@@ -301,24 +301,9 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   if (type == "application/mbox") return DocumentKind::Mbox;
   if (type == "text/html" || type == "application/xhtml+xml") return DocumentKind::Html;
   if (type == "application/pdf") return DocumentKind::Pdf;
-  if (type == "application/epub+zip") return DocumentKind::Epub;
-  if (type == "application/vnd.oasis.opendocument.text") return DocumentKind::Odt;
-  if (type == "application/vnd.oasis.opendocument.spreadsheet") return DocumentKind::Ods;
-  if (type == "application/vnd.oasis.opendocument.presentation") return DocumentKind::Odp;
-  if (StartsWith(type, "application/vnd.openxmlformats-officedocument.wordprocessingml") ||
-      StartsWith(type, "application/vnd.ms-word.")) {
-    return DocumentKind::Docx;
-  }
-  if (StartsWith(type, "application/vnd.openxmlformats-officedocument.spreadsheetml") ||
-      StartsWith(type, "application/vnd.ms-excel.")) {
-    return DocumentKind::Xlsx;
-  }
-  if (StartsWith(type, "application/vnd.openxmlformats-officedocument.presentationml") ||
-      StartsWith(type, "application/vnd.ms-powerpoint.")) {
-    return DocumentKind::Pptx;
-  }
-  // A ZIP of any kind that libmagic did not name: the extension says which document it is.
-  if (type == "application/zip" || StartsWith(bytes, "PK\x03\x04")) return ZipKindByName(ext);
+  // Every ZIP that opens with a member was told above, office packages and EPUB among them;
+  // what libmagic still calls a ZIP (an empty one, say) is what its name says.
+  if (type == "application/zip") return ZipKindByName(ext);
   if (type == "application/x-tar" || type == "application/x-gtar" ||
       type == "application/x-7z-compressed") {
     return DocumentKind::Archive;
