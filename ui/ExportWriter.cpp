@@ -1,20 +1,16 @@
 #include "ui/ExportWriter.h"
 
-#include <QSaveFile>
 #include <utility>
 
 namespace tessarine {
 
 bool WriteUtf8File(const QString& fileName, const Utf8Part& part, bool lineBreak, QString* error) {
-  // A save file writes beside the old file and replaces it only once everything is written:
-  // an export that fails leaves the user's file as it was, never half written.
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || !part.WriteTo(file) ||
-      (lineBreak && file.write("\r\n", 2) != 2) || !file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  return WriteWhole(
+      fileName,
+      [&](QIODevice& file) {
+        return part.WriteTo(file) && (!lineBreak || file.write("\r\n", 2) == 2);
+      },
+      error);
 }
 
 ExportWriter::ExportWriter() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSaveFile>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
@@ -44,6 +45,19 @@ class ExportWriter {
   QThreadPool pool_;  // one thread: the exports in the order given
   std::atomic<int> pending_{0};
 };
+
+// Replaces the file with what write puts into it, or leaves it as it was: a save file writes
+// beside the old file and replaces it only once everything is written, so that a write that
+// fails never leaves the user's file half written. Gives false and the system's reason then.
+template <typename Write>
+bool WriteWhole(const QString& fileName, Write&& write, QString* error) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  return true;
+}
 
 // Replaces the file with the part and one CR LF after it when lineBreak is set, or leaves it as
 // it was. Gives false and the system's reason when the file cannot be written. Any thread.

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include "ui/ExportWriter.h"
 #include "ui/MessageBoxes.h"
@@ -16,17 +15,6 @@ namespace {
 
 const QString kSelectAll = QStringLiteral("Select All");
 const QString kUnselectAll = QStringLiteral("UnSelect All");
-
-// Replaces the file with what write puts into it, or leaves it as it was.
-template <typename Write>
-bool WriteWhole(const QString& fileName, Write&& write, QString* error) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
