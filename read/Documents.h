@@ -44,6 +44,12 @@ class DocumentTexts {
   virtual bool Text(std::string_view source, std::string_view utf8) = 0;
 };
 
+// Whether the source named `inner` is a file nested, at any depth, in the one named `outer`
+// (both nested paths as DocumentTexts::Text names them).
+inline bool IsNestedSource(std::string_view inner, std::string_view outer) {
+  return inner.size() > outer.size() && inner.starts_with(outer) && inner[outer.size()] == '!';
+}
+
 // Reads the file and hands its texts to out. A file of no kind with a reader gives one text, its
 // bytes decoded as a text file is (byte-order mark or UTF-8 with U+FFFD, ended at the first
 // NUL). Damaged, truncated, encrypted, too deep, too large or too expanding parts give what

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Extract.h"
+#include "read/Documents.h"
 
 namespace tessarine {
 
@@ -50,7 +51,7 @@ class PlaceTracker {
     }
     if (step == AddressSink::SourceStep::kNested) {
       // Siblings and their nested files are done with; the enclosing files stay.
-      while (!stack_.empty() && !NestedIn(source, stack_.back().source)) stack_.pop_back();
+      while (!stack_.empty() && !IsNestedSource(source, stack_.back().source)) stack_.pop_back();
     } else {
       stack_.clear();
     }
@@ -107,10 +108,6 @@ class PlaceTracker {
     const char* at;
     size_t slot;
   };
-
-  static bool NestedIn(std::string_view inner, std::string_view outer) {
-    return inner.size() > outer.size() && inner.starts_with(outer) && inner[outer.size()] == '!';
-  }
 
   // The source being read last, the files it is nested in before it.
   std::vector<Where> stack_;

@@ -49,12 +49,7 @@ class ExtractTexts : public DocumentTexts {
         return;
       }
     }
-    auto nestedInBack = [&] {
-      const std::string& outer = open_.back();
-      return source.size() > outer.size() && source.starts_with(outer) &&
-             source[outer.size()] == '!';
-    };
-    while (open_.size() > 1 && !nestedInBack()) open_.pop_back();
+    while (open_.size() > 1 && !IsNestedSource(source, open_.back())) open_.pop_back();
     open_.emplace_back(source);
     sink_.SourceBegins(source, AddressSink::SourceStep::kNested);
   }
