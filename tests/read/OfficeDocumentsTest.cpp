@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/read/MailFixtures.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/PdfTestSupport.h"
 #include "tests/read/ReadTest.h"
@@ -62,21 +63,7 @@ TEST_F(OfficeDocuments, ReadInsideArchivesAndMail) {
   EXPECT_EQ(result.SourcesOf("first@"), std::vector<std::string>{"bundle.zip!book.epub!z.xhtml"});
 
   // The same PDF as a mail attachment, in base64.
-  std::string base64;
-  {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (size_t i = 0; i < pdf.size(); i += 3) {
-      unsigned n = static_cast<unsigned char>(pdf[i]) << 16;
-      if (i + 1 < pdf.size()) n |= static_cast<unsigned char>(pdf[i + 1]) << 8;
-      if (i + 2 < pdf.size()) n |= static_cast<unsigned char>(pdf[i + 2]);
-      base64 += kAlphabet[(n >> 18) & 63];
-      base64 += kAlphabet[(n >> 12) & 63];
-      base64 += i + 1 < pdf.size() ? kAlphabet[(n >> 6) & 63] : '=';
-      base64 += i + 2 < pdf.size() ? kAlphabet[n & 63] : '=';
-      if (i % 57 == 54) base64 += "\r\n";
-    }
-  }
+  const std::string base64 = testing::Base64(pdf);
   const std::string mail =
       "From: sender@example.com\r\nTo: rcpt@example.com\r\nSubject: scan\r\nMIME-Version: 1.0\r\n"
       "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
