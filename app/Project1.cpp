@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/Runtime.h"
+#include "read/Documents.h"
 #include "ui/Form.UpdateAvailable.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiPump.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   // The program does not wait for an update check still asking the server: everything it keeps
   // is written by now, and the exit-time clean-up of the TLS library must not run under the
   // worker's feet.
-  if (tessarine::RunningUpdateChecks() > 0) std::_Exit(code);
+  if (tessarine::RunningUpdateChecks() > 0) {
+    tessarine::EndDocumentReaders();
+    std::_Exit(code);
+  }
   return code;
 }

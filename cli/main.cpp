@@ -678,5 +678,6 @@ int main(int argc, char** argv) {
   if (const int failed = WriteResult(options, list, report)) return failed;
   // Everything is written: freeing hundreds of thousands of found addresses one by one would
   // only delay the exit.
+  EndDocumentReaders();
   std::_Exit(status);
 }

@@ -40,7 +40,7 @@ chroot "$root" /bin/bash -euo pipefail -c '
     case $file in *.deb | *.log) continue ;; esac
     echo "${file#/check/}: $(tessarine-cli --read-documents file "$file" | wc -l) addresses"
   done
-  if ldd /usr/bin/tessarine /usr/bin/tessarine-cli | grep "not found"; then exit 1; fi
+  if ldd /usr/bin/tessarine /usr/bin/tessarine-cli /usr/libexec/tessarine/tessarine-pdf-text | grep "not found"; then exit 1; fi
   # The window has no way to leave on its own: still running after five seconds on the offscreen
   # platform means it started (a missing plugin or library ends it at once).
   status=0

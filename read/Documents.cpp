@@ -8,6 +8,7 @@
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
+#include "read/PdfTextProcess.h"
 #include "read/Recognize.h"
 
 namespace tessarine {
@@ -141,6 +142,10 @@ bool HasReader(DocumentKind kind) {
 void PrepareDocumentReaders() {
   // Making the table makes every reader, and each reader's factory sets its library up.
   ReaderFor(DocumentKind::Text);
+}
+
+void EndDocumentReaders() {
+  EndPdfTextProcesses();
 }
 
 void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string_view bytes,

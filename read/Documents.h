@@ -72,4 +72,9 @@ bool HasReader(DocumentKind kind);
 // the first cost nothing.
 void PrepareDocumentReaders();
 
+// Ends what the readers keep between documents (the idle processes that lay out PDF pages) and
+// waits for it. A normal exit does it by itself; a program that leaves with _Exit calls it
+// first. Any thread, once no document is being read.
+void EndDocumentReaders();
+
 }  // namespace tessarine

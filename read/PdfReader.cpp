@@ -1,11 +1,6 @@
 #include "read/PdfReader.h"
 
-#include <QtCore/QBuffer>
-#include <QtCore/QByteArray>
-#include <QtPdf/QPdfDocument>
-#include <QtPdf/QPdfSelection>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFLogger.hh>
@@ -14,6 +9,8 @@
 #include <vector>
 
 #include "engine/Text.h"
+#include "read/PdfPages.h"
+#include "read/PdfTextProcess.h"
 
 namespace tessarine {
 namespace {
@@ -88,31 +85,19 @@ std::vector<std::string> LinkTargetsByPage(std::string_view bytes) {
 class PdfReader final : public Reader {
  public:
   void Read(std::string_view bytes, ReaderOutput& out) const override {
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<qsizetype>::max())) return;
-    // QtPdf starts the PDF engine with its first document and shuts it down with its last, and
-    // starting means listing every system font: about 20 ms, paid per file were documents read
-    // one after another. One document that lives as long as the process keeps it started (never
-    // deleted: it would outlive Qt's own globals at exit, and the process's end releases it).
-    static const QPdfDocument* const keepEngineStarted = new QPdfDocument();
-    (void)keepEngineStarted;
-    // The document is read where it lies: no copy.
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer device(&data);
-    if (!device.open(QIODevice::ReadOnly)) return;
-    QPdfDocument document;
-    document.load(&device);
-    // A damaged document can fail to load as a whole (its first pages incomplete) and still
-    // have pages that read.
-    const int pages = document.pageCount();
-    if (pages <= 0) return;
+    if (out.Stopped()) return;
     const std::vector<std::string> links =
         MayHoldUrlLinks(bytes) ? LinkTargetsByPage(bytes) : std::vector<std::string>();
-    for (int page = 0; page < pages; ++page) {
-      if (out.Stopped()) return;
-      const QByteArray text = document.getAllText(page).text().toUtf8();
-      if (!text.isEmpty()) out.Text(std::string_view(text.constData(), text.size()));
-      const size_t index = static_cast<size_t>(page);
+    size_t index = 0;
+    const auto page = [&](std::string_view text) {
+      if (!text.empty()) out.Text(text);
       if (index < links.size() && !links[index].empty()) out.Text(links[index]);
+      ++index;
+      return !out.Stopped();
+    };
+    if (ReadPdfPagesInProcess(bytes, page, [&] { return out.Stopped(); }) ==
+        PdfPagesResult::NoProcess) {
+      ReadPdfPages(bytes, page);
     }
   }
 };

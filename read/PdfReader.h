@@ -4,12 +4,12 @@
 // that needs a password gives nothing; one encrypted without a user password reads as any
 // other. A damaged one gives the pages that could be read.
 //
-// QtPdf needs no application object and no display for this: loading from memory is
-// synchronous, and taking out text needs no screen and no event loop. So the CLI and the
-// folder workers call it as they are, with no QGuiApplication and no platform plugin. Any
-// thread may call Read; QtPdf serialises its own calls into the PDF engine, which is not
-// reentrant, so documents on several threads are laid out one call at a time, while each
-// read's qpdf objects are its own.
+// The pages are laid out in a page process of our own (read/PdfTextProcess.h), so that
+// documents on several threads are laid out at once and a document that crashes the PDF engine
+// or never ends costs its text only; without the page program, in this process, one call at a
+// time (read/PdfPages.h). Neither needs an application object or a display, so the CLI and the
+// folder workers call it as they are. Any thread may call Read; each read's qpdf objects are its
+// own.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CPack makes the .deb in a temporary folder: its control fields, a Depends that covers the
-# package of every library the programs link (as dpkg-shlibdeps finds them), exactly the files of
+# package of every library the programs (and their page process) link (as dpkg-shlibdeps finds them), exactly the files of
 # an install under /usr, stripped programs; and tessarine-cli taken out of it runs and finds its
 # data files in usr/share/tessarine.
 set -euo pipefail
@@ -44,8 +44,8 @@ done
 
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
-for program in tessarine tessarine-cli; do
-  binary=$work/root/usr/bin/$program
+for program in bin/tessarine bin/tessarine-cli libexec/tessarine/tessarine-pdf-text; do
+  binary=$work/root/usr/$program
   # The package of each library the program links directly must be in Depends.
   for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     path=$(ldconfig -p | awk -v s="$soname" '!found && $1 == s && /x86-64|x86_64|64bit/ { print $NF; found = 1 }')

@@ -58,4 +58,27 @@ cp "$PREFIX/bin/tessarine-cli" "$PREFIX"/share/tessarine/*.db "$work/beside/"
 scan "$work/beside/tessarine-cli"
 [ "$(cat "$work/out")" = "$expected" ] || fail "a copy with its data beside found: $(cat "$work/out")"
 
+# PDF pages are laid out by the page process in <prefix>/libexec/tessarine, found from the
+# program's own place: a stand-in there that notes its start and cannot serve shows it is looked
+# for there, and the program then lays the pages out itself.
+content='BT /F1 12 Tf 72 720 Td (dana@example.com) Tj ET'
+{
+  printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n'
+  printf '2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n'
+  printf '3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]'
+  printf ' /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >> endobj\n'
+  printf '4 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n'
+  printf '5 0 obj << /Length %d >> stream\n%s\nendstream endobj\n' "${#content}" "$content"
+  printf 'trailer << /Root 1 0 R >>\n%%%%EOF\n'
+} >"$work/page.pdf"
+read_pdf() { # PROGRAM
+  "$1" --read-documents file "$work/page.pdf" 2>"$work/err"
+}
+[ "$(read_pdf "$PREFIX/bin/tessarine-cli")" = dana@example.com ] || fail "the PDF gave: $(read_pdf "$PREFIX/bin/tessarine-cli")"
+[ ! -s "$work/err" ] || fail "reading the PDF complained: $(cat "$work/err")"
+stand_in=$work/moved/libexec/tessarine/tessarine-pdf-text
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$work/stand-in-started" >"$stand_in"
+[ "$(read_pdf "$work/link-to-cli")" = dana@example.com ] || fail "without its page process the PDF gave: $(read_pdf "$work/link-to-cli")"
+[ -e "$work/stand-in-started" ] || fail "the page process in libexec/tessarine was not started"
+
 [ "$failures" -eq 0 ]

@@ -1,6 +1,8 @@
 // The PDF reader on documents that the test writes byte by byte: text, link annotations,
-// damage, encryption. This executable creates no application object, as the command line
-// does not: the reader must work without one and without a display.
+// damage, encryption; each case with pages laid out in the page process and in this process.
+// Then the page process itself: stop, death and hang, a program that cannot run, several
+// threads at once. This executable creates no application object, as the command line does
+// not: the reader must work without one and without a display.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "read/PdfReader.h"
+#include "read/PdfTextProcess.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/PdfTestSupport.h"
 
@@ -33,7 +36,25 @@ RecordingOutput Read(const std::string& pdf) {
   return out;
 }
 
-TEST(PdfReader, ReadsPagesInOrderWithTheirLinkTargets) {
+// Where the pages are laid out: the program built beside the tests, or (no program) here.
+enum class PagesIn { PageProcess, ThisProcess };
+
+class PdfReader : public ::testing::TestWithParam<PagesIn> {
+ protected:
+  void SetUp() override {
+    SetPdfTextProgram(GetParam() == PagesIn::PageProcess ? TESSARINE_PDF_TEXT : "");
+  }
+  void TearDown() override { SetPdfTextProgram(""); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, PdfReader,
+                         ::testing::Values(PagesIn::PageProcess, PagesIn::ThisProcess),
+                         [](const ::testing::TestParamInfo<PagesIn>& info) {
+                           return info.param == PagesIn::PageProcess ? "PageProcess"
+                                                                     : "ThisProcess";
+                         });
+
+TEST_P(PdfReader, ReadsPagesInOrderWithTheirLinkTargets) {
   ASSERT_EQ(QCoreApplication::instance(), nullptr);
   const RecordingOutput out = Read(MakePdf(kTwoPages));
   const std::string all = out.All();
@@ -89,7 +110,7 @@ std::string LinkWithAction(const std::string& action, const std::vector<std::str
       "", extra);
 }
 
-TEST(PdfReader, FindsLinkTargetsWhereverTheDocumentKeepsThem) {
+TEST_P(PdfReader, FindsLinkTargetsWhereverTheDocumentKeepsThem) {
   std::string utf16 = "\xFE\xFF";
   for (char c : std::string("mailto:gil@example.com")) {
     utf16 += '\0';
@@ -129,7 +150,7 @@ TEST(PdfReader, FindsLinkTargetsWhereverTheDocumentKeepsThem) {
   }
 }
 
-TEST(PdfReader, StopsBetweenPages) {
+TEST_P(PdfReader, StopsBetweenPages) {
   RecordingOutput out;
   out.stopAfterTexts = 1;
   MakePdfReader()->Read(MakePdf(kTwoPages), out);
@@ -143,7 +164,7 @@ std::string EncryptDictionary() {
   return "<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O " + bytes32 + " /U " + bytes32 + " >>";
 }
 
-TEST(PdfReader, DamagedOrEncryptedDocumentsGiveWhatCanBeRead) {
+TEST_P(PdfReader, DamagedOrEncryptedDocumentsGiveWhatCanBeRead) {
   const std::string good = MakePdf(kTwoPages);
   std::string wrongOffsets = good;
   // Every offset of the cross-reference table off by a few bytes: the engine must rebuild it.

@@ -1,0 +1,18 @@
+// The text of a PDF's pages, laid out by PDFium through QtPdf, in this process. The PDF reader
+// calls it when it has no page process of its own (read/PdfTextProcess.h); that process calls it
+// for the documents it is sent. Any thread may call it: QtPdf serialises every call into PDFium,
+// which is not reentrant, under one lock of its own for the whole process, so documents on
+// several threads are laid out one call at a time.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace tessarine {
+
+// Hands each page's text (UTF-8, "" for a page without text), in page order, to page, until it
+// gives false. A document that needs a password gives no page; a damaged one the pages that
+// could be read. QtPdf needs no application object and no display for this.
+void ReadPdfPages(std::string_view bytes, const std::function<bool(std::string_view)>& page);
+
+}  // namespace tessarine

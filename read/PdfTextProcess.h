@@ -1,0 +1,38 @@
+// PDF pages laid out in processes of our own (the program tessarine-pdf-text), one document at a
+// time each: PDFium serialises every call under one lock per process, so this is how PDFs on
+// several threads are laid out at once; and a document that crashes PDFium or never ends takes
+// down only its page process, which Stop ends at once. The PDF reader calls it; any thread may
+// call it. Idle page processes wait in one list under a mutex of this file, for the next read.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessarine {
+
+enum class PdfPagesResult {
+  Read,       // the document was read, whole or as far as it could be
+  Stopped,    // stopped asked to stop, or page gave false: the process was ended
+  NoProcess,  // no page process could be started: nothing was handed over
+};
+
+// Sends the document to a page process and hands each page's text (UTF-8, "" for a page
+// without text), in page order, to page, until it gives false. stopped is asked before the
+// first page, between pages and every 20 ms while a page is laid out. A page process that dies
+// in the middle of a document leaves the pages it gave. On NoProcess the caller reads the pages
+// itself (read/PdfPages.h).
+PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
+                                     const std::function<bool(std::string_view)>& page,
+                                     const std::function<bool()>& stopped);
+
+// The page program to start: by default the one beside the running program, or else the one in
+// <prefix>/libexec/tessarine for an installed program in <prefix>/bin; "" starts none. Ends the
+// idle processes of the program before. For tests, whose programs live elsewhere.
+void SetPdfTextProgram(const std::string& path);
+
+// Ends the idle page processes and waits for them. Runs by itself at exit; a program that
+// leaves with _Exit calls it first, so that no page process outlives it.
+void EndPdfTextProcesses();
+
+}  // namespace tessarine

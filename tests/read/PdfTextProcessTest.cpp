@@ -1,0 +1,182 @@
+// The page processes that lay out PDF pages: the real program on several threads at once, one
+// that dies while idle, and stand-in programs (small scripts) that hang, die in the middle of a
+// document, speak nonsense or cannot run at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "read/PdfReader.h"
+#include "read/PdfTextProcess.h"
+#include "tests/read/OfficeTestSupport.h"
+#include "tests/read/PdfTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace tessarine {
+namespace {
+
+using testing::MakePdf;
+using testing::RecordingOutput;
+using testing::TempDir;
+
+struct Pages {
+  PdfPagesResult result;
+  std::vector<std::string> texts;
+};
+
+Pages ReadPages(
+    const std::string& pdf, const std::function<bool()>& stopped = [] { return false; }) {
+  Pages pages;
+  pages.result = ReadPdfPagesInProcess(
+      pdf,
+      [&](std::string_view text) {
+        pages.texts.emplace_back(text);
+        return true;
+      },
+      stopped);
+  return pages;
+}
+
+// The children of this process that are running or not yet waited for.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t pid; in >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+bool NoChildLeft() {
+  return Children().empty() && ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
+
+class PdfTextProcess : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetPdfTextProgram("");
+    EXPECT_TRUE(NoChildLeft());
+  }
+
+  // A stand-in page program: bash running script, after it has greeted as the real one does
+  // (unless it is not to).
+  std::string Program(const std::string& script, bool greets = true) {
+    const std::string path =
+        dir_.Write("program" + std::to_string(++programs_),
+                   "#!/bin/bash\n" + std::string(greets ? "printf 'TPT1'\n" : "") + script + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
+  TempDir dir_;
+  int programs_ = 0;
+};
+
+TEST_F(PdfTextProcess, ReadsOnSeveralThreadsAtOnceEachItsOwnDocument) {
+  SetPdfTextProgram(TESSARINE_PDF_TEXT);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int n = 0; n < 5; ++n) {
+        const std::string name = "t" + std::to_string(t) + "n" + std::to_string(n);
+        const Pages pages = ReadPages(MakePdf(
+            {{"first " + name + "@example.com", {}}, {"second " + name + "@example.org", {}}}));
+        if (pages.result != PdfPagesResult::Read || pages.texts.size() != 2 ||
+            pages.texts[0].find(name + "@example.com") == std::string::npos ||
+            pages.texts[1].find(name + "@example.org") == std::string::npos) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  // Idle processes wait for the next document, and end when asked.
+  EXPECT_FALSE(Children().empty());
+  EndPdfTextProcesses();
+  EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(PdfTextProcess, ANewProcessTakesOverFromOneThatEnded) {
+  SetPdfTextProgram(TESSARINE_PDF_TEXT);
+  const std::string pdf = MakePdf({{"one@example.com", {}}, {"two@example.com", {}}});
+  ASSERT_EQ(ReadPages(pdf).texts.size(), 2u);
+  // Killed from outside while idle.
+  const std::vector<pid_t> idle = Children();
+  ASSERT_EQ(idle.size(), 1u);
+  ::kill(idle[0], SIGKILL);
+  Pages pages = ReadPages(pdf);
+  EXPECT_EQ(pages.result, PdfPagesResult::Read);
+  EXPECT_EQ(pages.texts.size(), 2u);
+  // Ended by a reader that wanted one page only: the next document gets a new process.
+  int given = 0;
+  EXPECT_EQ(ReadPdfPagesInProcess(
+                pdf, [&](std::string_view) { return ++given < 1; }, [] { return false; }),
+            PdfPagesResult::Stopped);
+  EXPECT_EQ(given, 1);
+  pages = ReadPages(pdf);
+  EXPECT_EQ(pages.texts.size(), 2u);
+}
+
+TEST_F(PdfTextProcess, StandInsThatMisbehave) {
+  const std::string pdf = MakePdf({{"inside@example.com", {}}});
+  // Reads the whole document before it answers, as the real program does.
+  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
+  struct Case {
+    const char* name;
+    std::string program;
+    PdfPagesResult result;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"missing", dir_ / "no-such-program", PdfPagesResult::NoProcess, {}},
+      {"cannot_run", Program("exit 1", false), PdfPagesResult::NoProcess, {}},
+      {"greets_wrongly",
+       Program("printf 'HTTP'; exec sleep 100", false),
+       PdfPagesResult::NoProcess,
+       {}},
+      {"dies_after_a_page",
+       Program(readDocument + "printf '\\x11\\x00\\x00\\x00first@example.com'"),
+       PdfPagesResult::Read,
+       {"first@example.com"}},
+      {"page_beyond_any_size",
+       Program(readDocument + "printf '\\xfe\\xff\\xff\\x7f'; exec sleep 100"),
+       PdfPagesResult::Read,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SetPdfTextProgram(c.program);
+    const Pages pages = ReadPages(pdf);
+    EXPECT_EQ(pages.result, c.result) << c.name;
+    EXPECT_EQ(pages.texts, c.texts) << c.name;
+    // Without a page process the reader lays the pages out itself.
+    if (c.result == PdfPagesResult::NoProcess) {
+      RecordingOutput out;
+      MakePdfReader()->Read(pdf, out);
+      EXPECT_NE(out.All().find("inside@example.com"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(NoChildLeft()) << c.name;
+  }
+}
+
+TEST_F(PdfTextProcess, StopEndsAProcessThatNeverAnswers) {
+  const std::string pdf = MakePdf({{"never@example.com", {}}});
+  SetPdfTextProgram(Program("exec sleep 100"));
+  int questions = 0;
+  // Asked before the document is sent, and again while no page comes.
+  const Pages pages = ReadPages(pdf, [&] { return ++questions > 3; });
+  EXPECT_EQ(pages.result, PdfPagesResult::Stopped);
+  EXPECT_TRUE(pages.texts.empty());
+  EXPECT_TRUE(NoChildLeft());
+}
+
+}  // namespace
+}  // namespace tessarine
