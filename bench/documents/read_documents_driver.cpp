@@ -2,7 +2,8 @@
 // with the default budgets, and prints per kind (as recognised) how many files and bytes went
 // in, how many bytes of text came out and how much CPU time the reading took (the thread's own,
 // which other programs on the machine do not inflate): where the time of a documents scan
-// goes, without the extraction, the walk or the output. Built by
+// goes, without the extraction, the walk or the output. PDF pages are laid out in this thread
+// too, not in page processes, so that their time is counted. Built by
 // bench/documents-bench.sh; see bench/DOCUMENTS.md.
 #include <time.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "read/Documents.h"
+#include "read/PdfTextProcess.h"
 #include "read/Recognize.h"
 
 namespace {
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: documents-read-driver DIR\n");
     return 2;
   }
+  tessarine::SetPdfTextProgram("");
   std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
     if (entry.is_regular_file()) paths.push_back(entry.path());
