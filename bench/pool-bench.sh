@@ -38,7 +38,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S bench/folder -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >&2
 fi
 say "building tessarine-cli in $build"
-cmake --build "$build" -j 2 --target tessarine-cli tessarine_data >&2
+cmake --build "$build" -j 2 --target tessarine-cli tessarine_data documents-read-driver >&2
 cli=$build/bin/tessarine-cli
 mkdir -p "$out"
 # The documents benchmark's corpus generator, one source file: built here with the compiler that
@@ -231,7 +231,7 @@ rss_docs_many=$(peak_rss_mb "$cli" --read-documents folder "$mixed")
 
 # What each kind of file costs one thread (processor time of `file` over all files of the kind,
 # as named; a PDF inside a ZIP counts for the ZIP), and what the PDFs alone take on one thread
-# and on all: QtPdf lets one call into its PDF engine run at a time, process-wide.
+# and on all: each thread's PDFs are laid out by a page process of its own.
 say "documents: costs per kind"
 kinds=(pdf docx xlsx odt ods pptx epub eml mbox log.gz zip tar.gz txt)
 kind_args=()
@@ -248,6 +248,9 @@ hyperfine --warmup 1 --runs 3 --style basic --export-csv "$out/hyperfine-kinds.c
   -n plain-text "$cli --read-documents -j 1 folder '$plain' > /dev/null" >&2
 
 # ---- per-file costs for the model --------------------------------------------------------------
+
+say "documents: each file's cost on one thread, for the simulation"
+"$build/bin/documents-read-driver" --per-file "$mixed" > "$out/mixed.costs.tsv"
 
 say "costs: start-up, walk, hand-over"
 hyperfine --warmup 1 --runs "$runs" --style basic --export-csv "$out/hyperfine-costs.csv" \
@@ -341,9 +344,8 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo
   awk -v one="$(csv_field "$out/hyperfine-kinds.csv" pdf mean)" \
     -v all="$(csv_field "$out/hyperfine-kinds.csv" pdf-all-cores mean)" -v n="$cores" 'BEGIN {
-    printf "The PDFs alone, elapsed: %.2f s on one thread, %.2f s on %d (%.2fx): QtPdf runs one call\n", one, all, n, one / all
-    printf "into its PDF engine at a time, process-wide, so PDF pages are read one after the other\n"
-    printf "whatever the number of threads.\n" }'
+    printf "The PDFs alone, elapsed: %.2f s on one thread, %.2f s on %d (%.2fx): each thread\n", one, all, n, one / all
+    printf "sends its PDFs to a page process of its own.\n" }'
   echo
   echo "## Per-file costs: processor time (user + system), one thread unless said"
   echo
@@ -386,26 +388,16 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   }
   function max3(a, b, c) { m = a; if (b > m) m = b; if (c > m) m = c; return m }'
   echo
-  echo "With --read-documents over the mixed tree, the PDFs' share is serial (QtPdf's one lock) and"
-  echo "the rest spreads: T(N) = start + max(pdf, (pdf + other kinds + plain) / N). PDFs nested in"
-  echo "archives and mail count here with their container, so the serial part is at least this"
-  echo "and the table below is an upper bound on the speed-up, not a forecast: counted where the"
-  echo "processor is, PDFium has about 80% of the work (bench/POOL.md), which caps it near 1.25x."
+  echo "With --read-documents over the mixed tree: bench/pool-model.py simulates the pool from"
+  echo "each file's processor time on one thread (documents-read-driver --per-file, PDF pages laid"
+  echo "out in that thread), in batches as the walk cuts them, with the walk's look-ahead, plus"
+  echo "the start-up above and 10 ms for the page processes to start. Each core is taken as fast"
+  echo "as this one and sharing nothing, so the table is what the pool's scheduling allows."
   echo
-  echo "| cores | mixed tree, standalone PDFs serial: s | speed-up at most |"
-  echo "|---:|---:|---:|"
-  awk -v start="$start" -v pdf="$(kind_cpu pdf)" -v docs="$total_docs" \
-    -v plain="$(kind_cpu plain-text)" -v kinds="$measured_kinds" '
-  BEGIN {
-    # Each kind was measured with a start-up of its own: count it once.
-    work = docs + plain - (kinds + 1) * start
-    if (work < pdf) work = pdf
-    split("1 2 4 8 16 32 64", ns, " ")
-    for (k = 1; k <= 7; k++) {
-      n = ns[k]
-      t = start + (pdf > work / n ? pdf : work / n)
-      printf "| %d | %.2f | %.1fx |\n", n, t, (start + work) / t
-    }
-  }'
+  if command -v python3 > /dev/null; then
+    python3 bench/pool-model.py "$out/mixed.costs.tsv" "$start" 0.010
+  else
+    echo "(python3 is missing: no simulation)"
+  fi
 } > "$out/results.md"
 cat "$out/results.md"

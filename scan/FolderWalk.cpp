@@ -51,8 +51,12 @@ bool NameLess(const std::string& a, const std::string& b) {
 }
 
 // The walk's look-ahead: batches handed to the workers but not yet to the sink, per thread, and
-// the addresses that finished batches may hold while an earlier one is still read.
-constexpr unsigned kBatchesAheadPerThread = 4;
+// the addresses that finished batches may hold while an earlier one is still read. A waiting
+// batch holds only its names and addresses. Eight per thread: with four, a simulation of the
+// pool over measured per-file costs of a documents tree (bench/pool-model.py) had the other
+// cores run out of batches behind one slow document from four cores on (16 cores: 9.7 times
+// one; with eight, 12.1; more gained nothing).
+constexpr unsigned kBatchesAheadPerThread = 8;
 constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
 
 bool WalkStopped() {
@@ -400,8 +404,8 @@ unsigned DefaultScanThreads() {
 
 BatchLimits PoolBatchLimits(bool readDocuments) {
   // Handing over one small file costs more than reading it. A document costs milliseconds, far
-  // more than the hand-over, and batches of fewer of them keep a worker that waits for the PDF
-  // engine from holding up the documents behind the one it waits with.
+  // more than the hand-over, and batches of fewer of them keep a worker inside a long document
+  // from holding up the documents behind the one it reads.
   return readDocuments ? BatchLimits{uint64_t(256) << 10, 16} : BatchLimits{uint64_t(1) << 20, 64};
 }
 

@@ -1,10 +1,11 @@
-// documents-read-driver DIR: reads every file under DIR through the read layer, in one thread,
-// with the default budgets, and prints per kind (as recognised) how many files and bytes went
-// in, how many bytes of text came out and how much CPU time the reading took (the thread's own,
-// which other programs on the machine do not inflate): where the time of a documents scan
-// goes, without the extraction, the walk or the output. PDF pages are laid out in this thread
-// too, not in page processes, so that their time is counted. Built by
-// bench/documents-bench.sh; see bench/DOCUMENTS.md.
+// documents-read-driver [--per-file] DIR: reads every file under DIR through the read layer, in
+// one thread, with the default budgets, and prints per kind (as recognised) how many files and
+// bytes went in, how many bytes of text came out and how much CPU time the reading took (the
+// thread's own, which other programs on the machine do not inflate): where the time of a
+// documents scan goes, without the extraction, the walk or the output. PDF pages are laid out
+// in this thread too, not in page processes, so that their time is counted. With --per-file,
+// one line per file instead: CPU seconds, bytes, path, tab-separated (what bench/pool-model.py
+// reads). Built by bench/documents-bench.sh; see bench/DOCUMENTS.md.
 #include <time.h>
 
 #include <algorithm>
@@ -46,13 +47,15 @@ struct CountTexts : tessarine::DocumentTexts {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: documents-read-driver DIR\n");
+  const bool perFile = argc == 3 && std::string(argv[1]) == "--per-file";
+  if (argc != 2 && !perFile) {
+    std::fprintf(stderr, "usage: documents-read-driver [--per-file] DIR\n");
     return 2;
   }
+  const char* const dir = argv[argc - 1];
   tessarine::SetPdfTextProgram("");
   std::vector<std::filesystem::path> paths;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     if (entry.is_regular_file()) paths.push_back(entry.path());
   }
   std::sort(paths.begin(), paths.end());
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
     CountTexts texts;
     tessarine::ReadDocumentAs(kind, path.filename().string(), bytes, {}, texts);
     const double seconds = ThreadCpuSeconds() - start;
+    if (perFile) std::printf("%.6f\t%zu\t%s\n", seconds, bytes.size(), path.c_str());
     for (Tally* tally : {&tallies[std::string(tessarine::KindName(kind))], &total}) {
       tally->files += 1;
       tally->bytesIn += bytes.size();
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
       tally->seconds += seconds;
     }
   }
+  if (perFile) return 0;
   std::printf(
       "| kind | files | in (MB) | text out (MB) | CPU (s) | MB/s in per CPU second | files per CPU "
       "second |\n");
