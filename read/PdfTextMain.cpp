@@ -2,10 +2,14 @@
 // pages of each document it is sent and sends back their text, as read/PdfTextProtocol.h says.
 // Started by the reader only; it ends when its input ends, and dies of a write to a reader that
 // has gone.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "read/PdfPages.h"
@@ -37,10 +41,45 @@ bool ReadAll(void* data, size_t size) {
   return true;
 }
 
+// The process's data (heap and private mappings) in bytes, as the kernel counts it for
+// RLIMIT_DATA; 0 when it cannot be told.
+uint64_t DataBytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmData: %llu kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return uint64_t(kib) * 1024;
+}
+
+// A small document can make the PDF engine allocate a thousand times its size (a content stream
+// that inflates to gigabytes). Each document may take what the process has now plus 100 times
+// its size, and never less than 256 MiB; beyond that allocations fail, the engine ends the
+// process, and the reader keeps the pages it had.
+void HoldMemoryFor(uint64_t documentSize) {
+  const uint64_t floor = uint64_t(256) << 20;
+  const uint64_t most = std::numeric_limits<uint64_t>::max() / 2;
+  const uint64_t room = documentSize > most / 100 ? most : std::max(floor, documentSize * 100);
+  const uint64_t now = DataBytes();
+  if (now == 0) return;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_DATA, &limit) != 0) return;
+  const uint64_t wanted = std::min(now + room, most);
+  limit.rlim_cur =
+      limit.rlim_max == RLIM_INFINITY ? wanted : std::min<uint64_t>(wanted, limit.rlim_max);
+  ::setrlimit(RLIMIT_DATA, &limit);
+}
+
 }  // namespace
 
 int main() {
   using namespace tessarine;
+  // A process that the engine ends leaves no core file in the user's folder.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
   if (!WriteAll(&pdftext::kHello, sizeof pdftext::kHello)) return 1;
   std::string document;
   for (;;) {
@@ -52,6 +91,7 @@ int main() {
       return 1;
     }
     if (!ReadAll(document.data(), document.size())) return 0;
+    HoldMemoryFor(size);
     bool written = true;
     ReadPdfPages(document, [&](std::string_view text) {
       const uint32_t length = static_cast<uint32_t>(text.size());

@@ -18,7 +18,7 @@ packages=(
   libgmime-3.0-dev libarchive-dev libxml2-dev libexpat1-dev qt6-pdf-dev libqpdf-dev libmagic-dev
   libmagic-mgc
   # tests
-  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
   # top-level-domain data source
   publicsuffix
   # benchmarks

@@ -14,6 +14,10 @@ struct PdfPage {
   // Entries of the page's annotation array as written, after the links' (a dictionary, or a
   // reference to one of MakePdf's extraObjects).
   std::vector<std::string> annotations = {};
+  // When given, the page's content stream as written instead of the line of text, and the
+  // entries of its dictionary beyond /Length (a /Filter).
+  std::string rawContent = {};
+  std::string contentEntries = {};
 };
 
 inline std::string PdfEscape(const std::string& text) {
@@ -36,9 +40,11 @@ inline std::string MakePdf(const std::vector<PdfPage>& pages, const std::string&
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   std::string kids;
   for (const PdfPage& page : pages) {
-    const std::string content = "BT /F1 12 Tf 72 720 Td (" + PdfEscape(page.text) + ") Tj ET";
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "\nendstream");
+    const std::string content = page.rawContent.empty()
+                                    ? "BT /F1 12 Tf 72 720 Td (" + PdfEscape(page.text) + ") Tj ET"
+                                    : page.rawContent;
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " " + page.contentEntries +
+                      " >>\nstream\n" + content + "\nendstream");
     const size_t contentNumber = objects.size();
     std::string annots;
     for (const std::string& link : page.links) {

@@ -3,7 +3,9 @@
 // document, speak nonsense or cannot run at all.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -42,6 +44,31 @@ Pages ReadPages(
       },
       stopped);
   return pages;
+}
+
+// A zlib stream of a line of text followed by `megabytes` MiB of spaces, small because after a
+// full flush the compressed bytes of each MiB are the same. Left without its end: no reader gets
+// that far.
+std::string InflatingContent(size_t megabytes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  const auto compress = [&z](const std::string& in) {
+    std::string out(deflateBound(&z, in.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  std::string stream = compress("BT /F1 12 Tf 72 720 Td (bomb@example.com) Tj ET\n");
+  const std::string spaces(1 << 20, ' ');
+  const std::string block = compress(spaces);
+  EXPECT_EQ(compress(spaces), block);
+  for (size_t i = 0; i < megabytes; ++i) stream += block;
+  deflateEnd(&z);
+  return stream;
 }
 
 // The children of this process that are running or not yet waited for.
@@ -124,6 +151,23 @@ TEST_F(PdfTextProcess, ANewProcessTakesOverFromOneThatEnded) {
   EXPECT_EQ(given, 1);
   pages = ReadPages(pdf);
   EXPECT_EQ(pages.texts.size(), 2u);
+}
+
+TEST_F(PdfTextProcess, ADocumentThatInflatesFarBeyondItsSizeEndsOnlyItsOwnProcess) {
+  SetPdfTextProgram(TESSARINE_PDF_TEXT);
+  // 1 MB that the PDF engine would inflate to a gigabyte held in memory at once.
+  const std::string bomb = MakePdf({{"", {}, {}, InflatingContent(1024), "/Filter /FlateDecode"}});
+  ASSERT_LT(bomb.size(), size_t(2) << 20);
+  EXPECT_EQ(ReadPages(bomb).result, PdfPagesResult::Read);
+  // Every page process has ended and been waited for: the largest of them stayed far below.
+  EndPdfTextProcesses();
+  rusage children{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 512 * 1024) << "KiB";
+  // The next document gets a process of its own, as usual.
+  const Pages after = ReadPages(MakePdf({{"after@example.com", {}}}));
+  ASSERT_EQ(after.texts.size(), 1u);
+  EXPECT_NE(after.texts[0].find("after@example.com"), std::string::npos);
 }
 
 TEST_F(PdfTextProcess, StandInsThatMisbehave) {
