@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -34,43 +35,75 @@ struct Ref {
   explicit operator bool() const { return p != nullptr; }
 };
 
-std::string_view View(GByteArray* array) {
-  return array ? std::string_view(reinterpret_cast<const char*>(array->data), array->len)
-               : std::string_view();
-}
-
 bool IsUtf8Charset(std::string_view charset) {
   const std::string lower = AsciiLower(charset);
   return lower.empty() || lower == "utf-8" || lower == "utf8" || lower == "us-ascii" ||
          lower == "ascii";
 }
 
+enum class Decoded { Whole, TooLarge, Stopped };
+
 // A part's content with its transfer encoding undone and, when a charset is named, converted to
-// UTF-8. Gives false when the content is larger than room.
-bool DecodedContent(GMimePart* part, const char* charset, size_t room, std::string& content) {
+// UTF-8, decoded straight into content a piece at a time: after each MiB the caller is asked
+// whether to stop (on the UI thread that runs the window's events), so a part of hundreds of MB
+// neither holds the window nor sits in memory twice. A part that is damaged further on gives
+// what was decoded before the damage.
+Decoded DecodedContent(GMimePart* part, const char* charset, ReaderOutput& out,
+                       std::string& content) {
   content.clear();
   GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
-  if (!wrapper) return true;
-  Ref<GMimeStream> memory(g_mime_stream_mem_new());
-  GMimeStream* target = memory.get();
-  Ref<GMimeStream> filtered(nullptr);
+  GMimeStream* source = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
+  if (!source) return Decoded::Whole;
+  g_mime_stream_reset(source);
+  Ref<GMimeStream> decoded(g_mime_stream_filter_new(source));
+  GMimeStreamFilter* filters = GMIME_STREAM_FILTER(decoded.get());
+  const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
+  if (encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
+    GMimeFilter* filter = g_mime_filter_basic_new(encoding, FALSE);
+    g_mime_stream_filter_add(filters, filter);
+    g_object_unref(filter);
+  }
   if (charset && !IsUtf8Charset(charset)) {
     // A charset that the system cannot convert is left as it is: decoding as UTF-8 keeps every
     // ASCII byte, and addresses are ASCII.
     if (GMimeFilter* filter = g_mime_filter_charset_new(charset, "UTF-8")) {
-      filtered.p = g_mime_stream_filter_new(memory.get());
-      g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
+      g_mime_stream_filter_add(filters, filter);
       g_object_unref(filter);
-      target = filtered.get();
     }
   }
-  if (g_mime_data_wrapper_write_to_stream(wrapper, target) < 0) return true;
-  if (filtered) g_mime_stream_flush(filtered.get());
-  const std::string_view bytes =
-      View(g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get())));
-  if (bytes.size() > room) return false;
-  content.assign(bytes);
-  return true;
+  const size_t room = out.Room();
+  // Grown once to about its decoded size instead of doubling (each doubling holds the old and
+  // the new buffer at once): base64 gives three bytes for four, the other encodings at most
+  // what they are given.
+  const gint64 encodedSize = g_mime_stream_length(source);
+  if (encodedSize > 0) {
+    const uint64_t estimate = encoding == GMIME_CONTENT_ENCODING_BASE64
+                                  ? uint64_t(encodedSize) / 4 * 3 + 3
+                                  : uint64_t(encodedSize);
+    content.reserve(static_cast<size_t>(std::min<uint64_t>(estimate, room)));
+  }
+  constexpr size_t kPiece = size_t(1) << 20;
+  char buffer[64 * 1024];
+  size_t asked = 0;
+  Decoded result = Decoded::Whole;
+  for (;;) {
+    const ssize_t n = g_mime_stream_read(decoded.get(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    if (static_cast<size_t>(n) > room - std::min(room, content.size())) {
+      result = Decoded::TooLarge;
+      break;
+    }
+    content.append(buffer, static_cast<size_t>(n));
+    if (content.size() - asked >= kPiece) {
+      asked = content.size();
+      if (out.Stopped()) {
+        result = Decoded::Stopped;
+        break;
+      }
+    }
+  }
+  g_mime_stream_reset(source);
+  return result;
 }
 
 class MailWalker {
@@ -135,17 +168,24 @@ class MailWalker {
     std::string content;
     if (text && !attachment) {
       const char* charset = g_mime_content_type_get_parameter(type, "charset");
-      if (!DecodedContent(part, charset, out_.Room(), content)) return true;
+      const Decoded decoded = DecodedContent(part, charset, out_, content);
+      if (decoded != Decoded::Whole) return decoded == Decoded::TooLarge;
       if (g_mime_content_type_is_type(type, "text", "html")) {
         // Converted to UTF-8 when its charset was named; the HTML may name it otherwise.
         ReadHtml(content, "", out_);
       } else {
-        Text(DecodeUtf8Lossy(content));
+        // Most text is valid already: no second copy of it.
+        if (IsValidUtf8(content)) {
+          Text(content);
+        } else {
+          Text(DecodeUtf8Lossy(content));
+        }
       }
       return !out_.Stopped();
     }
     // Anything else is a file of its own, with the bytes it had before it was sent.
-    if (!DecodedContent(part, nullptr, out_.Room(), content)) return true;
+    const Decoded decoded = DecodedContent(part, nullptr, out_, content);
+    if (decoded != Decoded::Whole) return decoded == Decoded::TooLarge;
     return out_.File(filename ? filename : "", content);
   }
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "read/MailReader.h"
 #include "tests/read/ArchiveFixtures.h"
 #include "tests/read/MailFixtures.h"
+#include "tests/read/OfficeTestSupport.h"
 #include "tests/read/ReadTest.h"
 
 namespace tessarine {
@@ -141,6 +143,31 @@ TEST_F(MailReader, TruncatedAndDamagedMailGiveWhatCanBeRead) {
   const auto result = Read("damaged.eml", damaged);
   EXPECT_TRUE(Has(result.found, "x@example.com"));
   EXPECT_TRUE(Has(result.found, "last@example.com"));
+}
+
+// A part of megabytes is decoded a piece at a time, with a stop question between pieces (on the
+// UI thread they run the window's events): a stop in the middle of it hands nothing of it over.
+TEST(MailReaderPieces, ALargePartAsksToStopBetweenPieces) {
+  std::string body;
+  for (int line = 0; body.size() < (size_t(6) << 20); ++line) {
+    body += "line " + std::to_string(line) + " of a long report\n";
+  }
+  body += "last.line@example.com\n";
+  const std::string letter =
+      "From: sender@example.com\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+      Base64(body);
+  testing::RecordingOutput whole;
+  MakeMailReader()->Read(letter, whole);
+  ASSERT_NE(whole.All().find("last.line@example.com"), std::string::npos);
+  EXPECT_GE(whole.stopQuestions, 6);  // one a MiB at least
+
+  testing::RecordingOutput stopped;
+  stopped.stopAtQuestion = 3;  // the message's, then two pieces
+  MakeMailReader()->Read(letter, stopped);
+  EXPECT_NE(stopped.All().find("sender@example.com"), std::string::npos);
+  EXPECT_EQ(stopped.All().find("line 0 of"), std::string::npos) << "the part was handed over";
+  EXPECT_LE(stopped.stopQuestions, 4);
 }
 
 }  // namespace

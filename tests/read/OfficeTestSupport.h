@@ -31,6 +31,7 @@ class RecordingOutput : public ReaderOutput {
   size_t Room() const override { return room; }
   bool Stopped() override {
     ++stopQuestions;
+    if (stopAtQuestion > 0 && stopQuestions >= stopAtQuestion) stop = true;
     return stop;
   }
 
@@ -48,6 +49,7 @@ class RecordingOutput : public ReaderOutput {
   size_t stopAfterFiles = 0;  // 0: never
   bool stop = false;
   int stopQuestions = 0;
+  int stopAtQuestion = 0;  // 0: never; else stop from that question on
 };
 
 struct ZipMember {
