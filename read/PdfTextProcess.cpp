@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -146,6 +147,7 @@ class PageProcess {
 struct Processes {
   std::mutex mutex;
   std::optional<std::string> program;  // guarded by mutex; unset: not looked for yet
+  std::chrono::milliseconds greeting;  // guarded by mutex
   std::vector<PageProcess> idle;       // guarded by mutex
 };
 
@@ -154,14 +156,16 @@ Processes& TheProcesses() {
     // Outlives every thread that reads. At exit the idle processes are ended and waited for,
     // so that none outlives the program and their processor time and memory count as ours.
     std::atexit(EndPdfTextProcesses);
-    return new Processes();
+    return new Processes{{}, std::nullopt, kPdfTextGreeting, {}};
   }();
   return *processes;
 }
 
 // Starts the program with one end of a socket pair as its standard input and output, and waits
-// for its greeting: a program that is there but cannot run (a library missing) says nothing.
-std::optional<PageProcess> Start(const std::string& program, const std::function<bool()>& stopped) {
+// for its greeting: a program that is there but cannot run (a library missing) says nothing, and
+// one that does not greet in time is given up.
+std::optional<PageProcess> Start(const std::string& program, std::chrono::milliseconds greeting,
+                                 const std::function<bool()>& stopped) {
   int ends[2];
   // Close-on-exec, so that no other child of ours (another page process) holds our ends open.
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
@@ -192,8 +196,12 @@ std::optional<PageProcess> Start(const std::string& program, const std::function
     return std::nullopt;
   }
   PageProcess process(pid, ends[0]);
+  const auto deadline = std::chrono::steady_clock::now() + greeting;
+  const auto stoppedOrLate = [&] {
+    return stopped() || std::chrono::steady_clock::now() >= deadline;
+  };
   uint32_t hello = 0;
-  if (process.Receive(reinterpret_cast<char*>(&hello), sizeof hello, stopped) !=
+  if (process.Receive(reinterpret_cast<char*>(&hello), sizeof hello, stoppedOrLate) !=
           PageProcess::Got::Bytes ||
       hello != pdftext::kHello) {
     process.End();
@@ -207,6 +215,7 @@ std::optional<PageProcess> Start(const std::string& program, const std::function
 std::optional<PageProcess> TakeProcess(const std::function<bool()>& stopped, bool& waited) {
   Processes& processes = TheProcesses();
   std::string program;
+  std::chrono::milliseconds greeting;
   {
     std::lock_guard<std::mutex> lock(processes.mutex);
     waited = !processes.idle.empty();
@@ -217,9 +226,10 @@ std::optional<PageProcess> TakeProcess(const std::function<bool()>& stopped, boo
     }
     if (!processes.program) processes.program = DefaultProgram();
     program = *processes.program;
+    greeting = processes.greeting;
   }
   if (program.empty()) return std::nullopt;
-  std::optional<PageProcess> started = Start(program, stopped);
+  std::optional<PageProcess> started = Start(program, greeting, stopped);
   if (!started && !stopped()) {
     // A program that cannot start will not start next time either: read in this process from
     // now on, unless the program has been changed meanwhile.
@@ -288,11 +298,12 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
   }
 }
 
-void SetPdfTextProgram(const std::string& path) {
+void SetPdfTextProgram(const std::string& path, std::chrono::milliseconds greeting) {
   {
     Processes& processes = TheProcesses();
     std::lock_guard<std::mutex> lock(processes.mutex);
     processes.program = path;
+    processes.greeting = greeting;
   }
   EndPdfTextProcesses();
 }

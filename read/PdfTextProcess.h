@@ -5,6 +5,7 @@
 // call it. Idle page processes wait in one list under a mutex of this file, for the next read.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,10 +27,17 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
                                      const std::function<bool(std::string_view)>& page,
                                      const std::function<bool()>& stopped);
 
+// How long a new page process may take to greet: the real program greets within milliseconds,
+// and a loaded machine reading its libraries from a cold disk may take seconds.
+inline constexpr std::chrono::milliseconds kPdfTextGreeting = std::chrono::seconds(20);
+
 // The page program to start: by default the one beside the running program, or else the one in
-// <prefix>/libexec/tessarine for an installed program in <prefix>/bin; "" starts none. Ends the
-// idle processes of the program before. For tests, whose programs live elsewhere.
-void SetPdfTextProgram(const std::string& path);
+// <prefix>/libexec/tessarine for an installed program in <prefix>/bin; "" starts none. A
+// process that has not greeted within greeting is given up, and pages are laid out in this
+// process from then on. Ends the idle processes of the program before. For tests, whose
+// programs live elsewhere.
+void SetPdfTextProgram(const std::string& path,
+                       std::chrono::milliseconds greeting = kPdfTextGreeting);
 
 // Ends the idle page processes and waits for them. Runs by itself at exit; a program that
 // leaves with _Exit calls it first, so that no page process outlives it.

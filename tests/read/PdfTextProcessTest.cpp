@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -179,6 +180,8 @@ TEST_F(PdfTextProcess, StandInsThatMisbehave) {
     std::string program;
     PdfPagesResult result;
     std::vector<std::string> texts;
+    // Short only where the greeting never comes: a loaded machine may start bash slowly.
+    std::chrono::milliseconds greeting = kPdfTextGreeting;
   };
   const std::vector<Case> cases = {
       {"missing", dir_ / "no-such-program", PdfPagesResult::NoProcess, {}},
@@ -197,7 +200,7 @@ TEST_F(PdfTextProcess, StandInsThatMisbehave) {
        {}},
   };
   for (const Case& c : cases) {
-    SetPdfTextProgram(c.program);
+    SetPdfTextProgram(c.program, c.greeting);
     const Pages pages = ReadPages(pdf);
     EXPECT_EQ(pages.result, c.result) << c.name;
     EXPECT_EQ(pages.texts, c.texts) << c.name;
