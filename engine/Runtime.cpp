@@ -120,16 +120,20 @@ std::string GetDataDir() {
   return DataDirFor(GetAppDir());
 }
 
-std::string DataDirFor(const std::string& appDir) {
-  struct stat info {};
-  if (::stat((appDir + "GTLD.db").c_str(), &info) == 0) return appDir;
-  // The program sits in <prefix>/bin and its data in <prefix>/share/tessarine; the parent is
-  // found by name, not through "..", so that the path stays readable in messages.
+std::string PrefixDirFor(const std::string& appDir) {
   std::string prefix = appDir;
   while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
   const size_t slash = prefix.rfind('/');
-  if (slash == std::string::npos) return appDir;
-  const std::string installed = prefix.substr(0, slash + 1) + "share/tessarine/";
+  return slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1);
+}
+
+std::string DataDirFor(const std::string& appDir) {
+  struct stat info {};
+  if (::stat((appDir + "GTLD.db").c_str(), &info) == 0) return appDir;
+  // The program sits in <prefix>/bin and its data in <prefix>/share/tessarine.
+  const std::string prefix = PrefixDirFor(appDir);
+  if (prefix.empty()) return appDir;
+  const std::string installed = prefix + "share/tessarine/";
   if (::stat(installed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return installed;
   return appDir;
 }

@@ -66,6 +66,10 @@ std::string GetAppDir();
 // trailing "/": DataDirFor(GetAppDir()).
 std::string GetDataDir();
 
+// The folder above appDir (ending in "/"), as <prefix>/ is above <prefix>/bin/: found by name,
+// not through "..", so that paths made from it stay readable in messages. "" when there is none.
+std::string PrefixDirFor(const std::string& appDir);
+
 // The data folder of a program in appDir (ending in "/"): appDir itself when GTLD.db is there, as
 // in the build folder or a copied program; else appDir/../share/tessarine/ when that is a folder,
 // as in an installed tree; else appDir.

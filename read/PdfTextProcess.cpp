@@ -1,6 +1,5 @@
 #include "read/PdfTextProcess.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,12 +45,9 @@ bool IsProgram(const std::string& path) {
 std::string DefaultProgram() {
   const std::string appDir = GetAppDir();
   if (IsProgram(appDir + kProgramName)) return appDir + kProgramName;
-  std::string prefix = appDir;
-  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-  const size_t slash = prefix.rfind('/');
-  if (slash == std::string::npos) return "";
-  const std::string installed =
-      prefix.substr(0, slash + 1) + TESSARINE_LIBEXEC_SUBDIR + "/" + kProgramName;
+  const std::string prefix = PrefixDirFor(appDir);
+  if (prefix.empty()) return "";
+  const std::string installed = prefix + TESSARINE_LIBEXEC_SUBDIR + "/" + kProgramName;
   return IsProgram(installed) ? installed : "";
 }
 
