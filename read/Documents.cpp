@@ -1,13 +1,17 @@
 #include "read/Documents.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
+#include "read/PdfReader.h"
 #include "read/PdfTextProcess.h"
 #include "read/Recognize.h"
 
@@ -15,12 +19,35 @@ namespace tessarine {
 
 namespace {
 
+// A nested PDF is laid out ahead only while fewer page processes than cores are busy in the
+// whole process (the threads that read wait for theirs): beyond that it would only take a core
+// from another read, and starting it costs more than it gains. One read holds at most as many.
+unsigned MaxPdfsAhead() {
+  static const unsigned most = std::max(2u, std::thread::hardware_concurrency());
+  return most;
+}
+
+// A nested PDF laid out ahead, or a text that came after one, held until the PDFs before it
+// have been handed over: the texts go out in the order they stand in the document.
+struct Ahead {
+  std::string source;
+  std::unique_ptr<PdfReadAhead> pdf;  // or else a text
+  std::string text;
+};
+
 // What one call of ReadDocument shares between its levels.
 struct Session {
   DocumentOptions options;
   DocumentTexts& out;
   uint64_t budget;  // bytes still allowed to nested files and decoded texts
   bool ended = false;
+  std::deque<Ahead> ahead;
+  size_t pdfsAhead = 0;      // in ahead
+  size_t heldSinceLook = 0;  // texts held since the front PDF was last looked at
+
+  Session(const DocumentOptions& readOptions, DocumentTexts& texts, uint64_t bytes)
+      : options(readOptions), out(texts), budget(bytes) {}
+  ~Session() { DropAhead(); }
 
   bool Stopped() {
     PumpUiEvents();
@@ -43,13 +70,98 @@ struct Session {
     return static_cast<size_t>(std::min<uint64_t>(room, std::numeric_limits<size_t>::max()));
   }
 
+  // A text in document order: out now, or behind the PDFs still laid out before it.
   void Deliver(const std::string& source, std::string_view text) {
+    if (ended || text.empty()) return;
+    // Looking whether the front PDF is done costs a system call: once every few texts.
+    if (!ahead.empty() && ++heldSinceLook >= 16) {
+      heldSinceLook = 0;
+      HandOverAhead(false);
+    }
+    if (!ahead.empty()) {
+      ahead.push_back({source, nullptr, std::string(text)});
+      return;
+    }
+    DeliverNow(source, text);
+  }
+
+  void DeliverNow(const std::string& source, std::string_view text) {
     if (ended || text.empty()) return;
     if (!out.Text(source, text)) ended = true;
   }
 
+  // Sends a nested PDF to a page process and lets the read go on; false when none takes it
+  // (it is then read in turn).
+  bool ReadAhead(const std::string& source, std::string_view bytes);
+
+  // Hands over the front of what is held while it is ready; with wait, waits for the first PDF
+  // that is not.
+  void HandOverAhead(bool wait);
+
+  // Hands over everything held, in order, waiting for each PDF.
+  void FinishAhead() {
+    while (!ahead.empty() && !ended) HandOverAhead(true);
+    DropAhead();
+  }
+
+  // Ends the page processes of the PDFs held, and drops the texts behind them.
+  void DropAhead() {
+    pdfsAhead = 0;
+    ahead.clear();
+  }
+
   void Read(int depth, const std::string& source, DocumentKind kind, std::string_view bytes);
 };
+
+// The output of a PDF laid out ahead, as it is handed over: straight out, in turn.
+class AheadOutput : public ReaderOutput {
+ public:
+  AheadOutput(Session& session, const std::string& source) : session_(session), source_(source) {}
+  void Text(std::string_view utf8) override {
+    session_.DeliverNow(source_, utf8);
+    session_.Charge(utf8.size());
+  }
+  bool File(std::string_view, std::string_view) override { return false; }
+  size_t Room() const override { return session_.ended ? 0 : session_.Room(); }
+  bool Stopped() override { return session_.Stopped(); }
+
+ private:
+  Session& session_;
+  const std::string& source_;
+};
+
+bool Session::ReadAhead(const std::string& source, std::string_view bytes) {
+  if (!ahead.empty()) HandOverAhead(false);
+  if (pdfsAhead >= MaxPdfsAhead()) HandOverAhead(true);
+  if (ended || PdfPagesJob::Running() >= MaxPdfsAhead()) return false;
+  std::unique_ptr<PdfReadAhead> pdf = PdfReadAhead::Start(bytes, [this] { return Stopped(); });
+  if (!pdf) return false;
+  ahead.push_back({source, std::move(pdf), {}});
+  ++pdfsAhead;
+  return true;
+}
+
+void Session::HandOverAhead(bool wait) {
+  while (!ahead.empty()) {
+    if (ended) {
+      DropAhead();
+      return;
+    }
+    Ahead& front = ahead.front();
+    if (front.pdf) {
+      if (!front.pdf->Ready()) {
+        if (!wait) return;
+        wait = false;  // this one only
+      }
+      AheadOutput output(*this, front.source);
+      front.pdf->Finish(output);
+      --pdfsAhead;
+    } else {
+      DeliverNow(front.source, front.text);
+    }
+    ahead.pop_front();
+  }
+}
 
 // A name for a nested file that its container gave none: a compressed file's own name without
 // the compression's extension, else its position among its container's files.
@@ -102,7 +214,13 @@ class LevelOutput : public ReaderOutput {
     } else {
       source += name;
     }
-    session_.Read(depth_ + 1, source, RecognizeDocument(name, bytes), bytes);
+    const DocumentKind kind = RecognizeDocument(name, bytes);
+    // A PDF's pages take far longer than anything else to read: laid out by a page process of
+    // its own while the rest of the container is read on.
+    if (kind == DocumentKind::Pdf && session_.ReadAhead(source, bytes)) {
+      return !session_.Stopped();
+    }
+    session_.Read(depth_ + 1, source, kind, bytes);
     return !session_.Stopped();
   }
 
@@ -155,8 +273,9 @@ void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string
   const uint64_t budget = factor != 0 && size > std::numeric_limits<uint64_t>::max() / factor
                               ? std::numeric_limits<uint64_t>::max()
                               : size * factor;
-  Session session{options, out, budget};
+  Session session(options, out, budget);
   session.Read(0, std::string(displayName), kind, bytes);
+  session.FinishAhead();
 }
 
 void ReadDocument(std::string_view displayName, std::string_view bytes,

@@ -4,7 +4,10 @@
 // holds every read within its budgets: nesting depth, total expansion, the size of one nested
 // file, stop requests and closing. Any thread, several at once; on the UI thread it runs pending
 // events between parts. Nothing is shared between calls but what the readers' libraries share
-// under their own locks (GMime's charset caches, PDF documents one call at a time).
+// under their own locks (GMime's charset caches) and the page processes that lay out PDFs
+// (read/PdfTextProcess.h). A PDF nested in the file is laid out by a page process of its own
+// while the read goes on, when fewer page processes than cores are busy; the texts after it are
+// held until its own have been handed over, so the order is the document's all the same.
 #pragma once
 
 #include <atomic>

@@ -82,19 +82,36 @@ std::vector<std::string> LinkTargetsByPage(std::string_view bytes) {
   return pages;
 }
 
+std::vector<std::string> LinksOf(std::string_view bytes) {
+  return MayHoldUrlLinks(bytes) ? LinkTargetsByPage(bytes) : std::vector<std::string>();
+}
+
+// Hands out each page's text, then the targets of that page's links; gives false when out asks
+// to stop.
+class PageTexts {
+ public:
+  PageTexts(const std::vector<std::string>& links, ReaderOutput& out) : out_(out), links_(links) {}
+
+  bool operator()(std::string_view text) {
+    if (!text.empty()) out_.Text(text);
+    if (index_ < links_.size() && !links_[index_].empty()) out_.Text(links_[index_]);
+    ++index_;
+    return !out_.Stopped();
+  }
+
+ private:
+  ReaderOutput& out_;
+  const std::vector<std::string>& links_;
+  size_t index_ = 0;
+};
+
 class PdfReader final : public Reader {
  public:
   void Read(std::string_view bytes, ReaderOutput& out) const override {
     if (out.Stopped()) return;
-    const std::vector<std::string> links =
-        MayHoldUrlLinks(bytes) ? LinkTargetsByPage(bytes) : std::vector<std::string>();
-    size_t index = 0;
-    const auto page = [&](std::string_view text) {
-      if (!text.empty()) out.Text(text);
-      if (index < links.size() && !links[index].empty()) out.Text(links[index]);
-      ++index;
-      return !out.Stopped();
-    };
+    const std::vector<std::string> links = LinksOf(bytes);
+    PageTexts pages(links, out);
+    const auto page = [&pages](std::string_view text) { return pages(text); };
     if (ReadPdfPagesInProcess(bytes, page, [&] { return out.Stopped(); }) ==
         PdfPagesResult::NoProcess) {
       ReadPdfPages(bytes, page);
@@ -106,6 +123,30 @@ class PdfReader final : public Reader {
 
 std::unique_ptr<Reader> MakePdfReader() {
   return std::make_unique<PdfReader>();
+}
+
+PdfReadAhead::PdfReadAhead(std::vector<std::string> links, std::unique_ptr<PdfPagesJob> job)
+    : links_(std::move(links)), job_(std::move(job)) {}
+PdfReadAhead::~PdfReadAhead() = default;
+
+std::unique_ptr<PdfReadAhead> PdfReadAhead::Start(std::string_view bytes,
+                                                  const std::function<bool()>& stopped) {
+  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::Start(bytes, stopped);
+  if (!job) return nullptr;
+  // The link targets now, while the bytes are there: the container's reader frees them when it
+  // goes on.
+  return std::unique_ptr<PdfReadAhead>(new PdfReadAhead(LinksOf(bytes), std::move(job)));
+}
+
+bool PdfReadAhead::Ready() {
+  return job_->Ready();
+}
+
+void PdfReadAhead::Finish(ReaderOutput& out) {
+  if (out.Stopped()) return;
+  PageTexts pages(links_, out);
+  job_->Finish([&pages](std::string_view text) { return pages(text); },
+               [&out] { return out.Stopped(); });
 }
 
 }  // namespace tessarine

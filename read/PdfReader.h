@@ -12,12 +12,39 @@
 // own.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "read/Reader.h"
 
 namespace tessarine {
 
 std::unique_ptr<Reader> MakePdfReader();
+
+class PdfPagesJob;
+
+// A PDF nested in a document, read ahead: its pages are laid out in a page process while the
+// reader of the document goes on with what follows, and handed over later, in order, as the
+// reader above would hand them over (read/Documents.cpp). One thread at a time; destroying it
+// before Finish ends its page process.
+class PdfReadAhead {
+ public:
+  // nullptr when no page process takes the document: the caller reads it with the reader above.
+  static std::unique_ptr<PdfReadAhead> Start(std::string_view bytes,
+                                             const std::function<bool()>& stopped);
+  ~PdfReadAhead();
+  // True once every page has come, when Finish will not wait.
+  bool Ready();
+  // Hands over each page's text and its link targets, waiting for pages still to come.
+  void Finish(ReaderOutput& out);
+
+ private:
+  PdfReadAhead(std::vector<std::string> links, std::unique_ptr<PdfPagesJob> job);
+  const std::vector<std::string> links_;  // the targets of each page's links
+  std::unique_ptr<PdfPagesJob> job_;
+};
 
 }  // namespace tessarine

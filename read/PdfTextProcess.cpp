@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -98,24 +100,9 @@ class PageProcess {
 
   enum class Got { Bytes, Closed, Stopped };
 
-  // Fills out with the next size bytes from the process, asking stopped while it waits.
-  Got Receive(char* out, size_t size, const std::function<bool()>& stopped) {
-    while (size > 0) {
-      if (begin_ == buffer_.size()) {
-        const Got got = Fill(stopped);
-        if (got != Got::Bytes) return got;
-      }
-      const size_t n = std::min(size, buffer_.size() - begin_);
-      std::memcpy(out, buffer_.data() + begin_, n);
-      begin_ += n;
-      out += n;
-      size -= n;
-    }
-    return Got::Bytes;
-  }
-
- private:
-  Got Fill(const std::function<bool()>& stopped) {
+  // Waits until the process sends something or closes, asking stopped every 20 ms, and takes
+  // in what came. Gives at once when the greeting or a frame is whole in the buffer already.
+  Got Wait(const std::function<bool()>& stopped) {
     pollfd ready{socket_, POLLIN, 0};
     for (;;) {
       const int polled = ::poll(&ready, 1, kStopPollMs);
@@ -124,16 +111,56 @@ class PageProcess {
       if (polled > 0) break;
       if (stopped()) return Got::Stopped;
     }
-    buffer_.resize(64 * 1024);
-    ssize_t got;
-    do {
-      got = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    begin_ = 0;
-    buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return got > 0 ? Got::Bytes : Got::Closed;
+    return TakeIn() ? Got::Bytes : Got::Closed;
   }
 
+  // Takes in what has come, without waiting. False when the process has closed its end.
+  bool TakeIn() {
+    if (begin_ > 0 && begin_ * 2 >= buffer_.size()) {
+      buffer_.erase(0, begin_);
+      begin_ = 0;
+    }
+    char chunk[16 * 1024];
+    for (;;) {
+      ssize_t got;
+      int error = 0;
+      do {
+        got = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
+        error = got < 0 ? errno : 0;
+      } while (error == EINTR);
+      if (got == 0) return false;
+      if (got < 0) return error == EAGAIN || error == EWOULDBLOCK;
+      buffer_.append(chunk, static_cast<size_t>(got));
+    }
+  }
+
+  // The next four bytes as a number, when they have come.
+  bool Number(uint32_t& number) {
+    if (buffer_.size() - begin_ < sizeof number) return false;
+    std::memcpy(&number, buffer_.data() + begin_, sizeof number);
+    begin_ += sizeof number;
+    return true;
+  }
+
+  enum class Frame { Page, End, Incomplete, Bad };
+
+  // The next whole frame that has come: a page's text (into text), or the document's end.
+  Frame NextFrame(std::string& text) {
+    uint32_t length = 0;
+    if (buffer_.size() - begin_ < sizeof length) return Frame::Incomplete;
+    std::memcpy(&length, buffer_.data() + begin_, sizeof length);
+    if (length == pdftext::kEndOfDocument) {
+      begin_ += sizeof length;
+      return Frame::End;
+    }
+    if (length > kMaxPageText) return Frame::Bad;
+    if (buffer_.size() - begin_ - sizeof length < length) return Frame::Incomplete;
+    text.assign(buffer_, begin_ + sizeof length, length);
+    begin_ += sizeof length + length;
+    return Frame::Page;
+  }
+
+ private:
   pid_t pid_;
   int socket_;
   std::string buffer_;
@@ -197,9 +224,13 @@ std::optional<PageProcess> Start(const std::string& program, std::chrono::millis
     return stopped() || std::chrono::steady_clock::now() >= deadline;
   };
   uint32_t hello = 0;
-  if (process.Receive(reinterpret_cast<char*>(&hello), sizeof hello, stoppedOrLate) !=
-          PageProcess::Got::Bytes ||
-      hello != pdftext::kHello) {
+  while (!process.Number(hello)) {
+    if (process.Wait(stoppedOrLate) != PageProcess::Got::Bytes) {
+      process.End();
+      return std::nullopt;
+    }
+  }
+  if (hello != pdftext::kHello) {
     process.End();
     return std::nullopt;
   }
@@ -238,60 +269,146 @@ std::optional<PageProcess> TakeProcess(const std::function<bool()>& stopped, boo
 void GiveBack(PageProcess&& process) {
   Processes& processes = TheProcesses();
   std::lock_guard<std::mutex> lock(processes.mutex);
-  // As many wait as threads may read at once; one more would only wait.
-  const size_t keep = std::max(2u, std::thread::hardware_concurrency());
+  // As many wait as may be busy at once: one per thread that reads and one per PDF laid out
+  // ahead (as many as cores each, by default). A process ended here would be started again.
+  const size_t keep = 2 * std::max(2u, std::thread::hardware_concurrency());
   if (processes.idle.size() < keep) processes.idle.push_back(std::move(process));
 }
 
 }  // namespace
 
+std::atomic<unsigned> jobsRunning{0};
+
+// Counts a job from its start to its end.
+struct RunningJob {
+  RunningJob() { ++jobsRunning; }
+  ~RunningJob() { --jobsRunning; }
+  RunningJob(const RunningJob&) = delete;
+  RunningJob& operator=(const RunningJob&) = delete;
+};
+
+struct PdfPagesJob::State {
+  RunningJob running;
+  std::optional<PageProcess> process;
+  // The document, while a process that had waited idle has not answered: it may have died
+  // meanwhile with the document still in the socket's buffer, and a new one is then sent it.
+  std::string resend;
+  std::deque<std::string> pages;  // come and not yet handed over
+  bool whole = false;             // the end of the document has come, or the process died
+  bool answered = false;          // a page or the end has come
+};
+
+PdfPagesJob::PdfPagesJob() : state_(std::make_unique<State>()) {}
+
+unsigned PdfPagesJob::Running() {
+  return jobsRunning.load(std::memory_order_relaxed);
+}
+PdfPagesJob::~PdfPagesJob() = default;
+
+std::unique_ptr<PdfPagesJob> PdfPagesJob::Start(std::string_view bytes,
+                                                const std::function<bool()>& stopped) {
+  std::unique_ptr<PdfPagesJob> job(new PdfPagesJob());
+  const uint64_t size = bytes.size();
+  for (;;) {
+    bool waited = false;
+    std::optional<PageProcess> process = TakeProcess(stopped, waited);
+    if (!process) return nullptr;
+    if (process->Send(&size, sizeof size) && process->Send(bytes.data(), size)) {
+      if (waited) job->state_->resend.assign(bytes);
+      job->state_->process = std::move(process);
+      return job;
+    }
+    // An idle process may have died meanwhile (killed from outside): the next one is tried.
+    if (!waited) return nullptr;
+  }
+}
+
+bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
+  State& state = *state_;
+  if (state.whole) return true;
+  PageProcess& process = *state.process;
+  bool open = true;
+  if (wait) {
+    const PageProcess::Got got = process.Wait(stopped);
+    if (got == PageProcess::Got::Stopped) return false;
+    open = got == PageProcess::Got::Bytes;
+  } else {
+    open = process.TakeIn();
+  }
+  std::string text;
+  for (;;) {
+    const PageProcess::Frame frame = process.NextFrame(text);
+    if (frame == PageProcess::Frame::Page) {
+      state.pages.push_back(std::move(text));
+      state.answered = true;
+      continue;
+    }
+    if (frame == PageProcess::Frame::End) {
+      state.whole = state.answered = true;
+      GiveBack(std::move(process));
+      state.process.reset();
+      state.resend.clear();
+      return true;
+    }
+    if (frame == PageProcess::Frame::Bad) open = false;
+    break;
+  }
+  if (open) return true;
+  process.End();
+  state.process.reset();
+  if (!state.answered && !state.resend.empty()) {
+    // An idle process that died before it answered may have died before the document came
+    // (the send still fit the socket's buffer): a new one is sent it.
+    const std::string document = std::move(state.resend);
+    state.resend.clear();
+    std::unique_ptr<PdfPagesJob> again = Start(document, stopped);
+    if (again && again->state_->process) {
+      state.process = std::move(again->state_->process);
+      state.resend = std::move(again->state_->resend);
+      return true;
+    }
+  }
+  // The process died on this document (PDFium crashed on it, or it was killed): the pages it
+  // gave stand, and the next document gets a new process.
+  state.whole = true;
+  return true;
+}
+
+bool PdfPagesJob::Ready() {
+  TakeIn(false, [] { return true; });
+  return state_->whole;
+}
+
+PdfPagesResult PdfPagesJob::Finish(const std::function<bool(std::string_view)>& page,
+                                   const std::function<bool()>& stopped) {
+  State& state = *state_;
+  for (;;) {
+    while (!state.pages.empty()) {
+      const std::string text = std::move(state.pages.front());
+      state.pages.pop_front();
+      if (!page(text) || stopped()) {
+        state.pages.clear();
+        if (state.process) state.process->End();
+        state.process.reset();
+        return PdfPagesResult::Stopped;
+      }
+    }
+    if (state.whole) return PdfPagesResult::Read;
+    if (!TakeIn(true, stopped)) {
+      state.process->End();
+      state.process.reset();
+      return PdfPagesResult::Stopped;
+    }
+  }
+}
+
 PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
                                      const std::function<bool(std::string_view)>& page,
                                      const std::function<bool()>& stopped) {
   if (stopped()) return PdfPagesResult::Stopped;
-  const uint64_t size = bytes.size();
-  std::string text;
-  for (;;) {
-    bool waited = false;
-    std::optional<PageProcess> process = TakeProcess(stopped, waited);
-    if (!process) return stopped() ? PdfPagesResult::Stopped : PdfPagesResult::NoProcess;
-    if (!process->Send(&size, sizeof size) || !process->Send(bytes.data(), size)) {
-      // An idle process may have died meanwhile (killed from outside): the next one is tried.
-      if (waited) continue;
-      return PdfPagesResult::NoProcess;
-    }
-    size_t pages = 0;
-    for (;;) {
-      uint32_t length = 0;
-      PageProcess::Got got =
-          process->Receive(reinterpret_cast<char*>(&length), sizeof length, stopped);
-      if (got == PageProcess::Got::Bytes && length == pdftext::kEndOfDocument) {
-        GiveBack(std::move(*process));
-        return PdfPagesResult::Read;
-      }
-      if (got == PageProcess::Got::Bytes && length > kMaxPageText) got = PageProcess::Got::Closed;
-      if (got == PageProcess::Got::Bytes) {
-        text.resize(length);
-        got = process->Receive(text.data(), length, stopped);
-      }
-      if (got == PageProcess::Got::Stopped) {
-        process->End();
-        return PdfPagesResult::Stopped;
-      }
-      if (got == PageProcess::Got::Closed) break;
-      ++pages;
-      if (!page(text) || stopped()) {
-        process->End();
-        return PdfPagesResult::Stopped;
-      }
-    }
-    process->End();
-    // An idle process that died before it answered may have died before the document came
-    // (the send still fits the socket's buffer): a new one is tried. Otherwise the process died
-    // on this document (PDFium crashed on it, or it was killed): the pages it gave stand, and
-    // the next document gets a new process.
-    if (!waited || pages > 0) return PdfPagesResult::Read;
-  }
+  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::Start(bytes, stopped);
+  if (!job) return stopped() ? PdfPagesResult::Stopped : PdfPagesResult::NoProcess;
+  return job->Finish(page, stopped);
 }
 
 void SetPdfTextProgram(const std::string& path, std::chrono::milliseconds greeting) {

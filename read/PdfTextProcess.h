@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,36 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
 // How long a new page process may take to greet: the real program greets within milliseconds,
 // and a loaded machine reading its libraries from a cold disk may take seconds.
 inline constexpr std::chrono::milliseconds kPdfTextGreeting = std::chrono::seconds(20);
+
+// A document sent to a page process, whose pages come back while the caller goes on: how a
+// reader lays out the PDFs nested in a document on further cores while it reads on. One thread
+// at a time. Destroying a job that has not handed over every page ends its process.
+class PdfPagesJob {
+ public:
+  // Sends the document to a page process; nullptr when none could be started. stopped is asked
+  // while a new process starts.
+  static std::unique_ptr<PdfPagesJob> Start(std::string_view bytes,
+                                            const std::function<bool()>& stopped);
+  ~PdfPagesJob();
+  // Takes in, without waiting, the pages that have come; true once every page has (or the
+  // process has died), when Finish will not wait.
+  bool Ready();
+  // Hands each page's text to page, in page order, waiting for those still to come, as
+  // ReadPdfPagesInProcess does.
+  PdfPagesResult Finish(const std::function<bool(std::string_view)>& page,
+                        const std::function<bool()>& stopped);
+  // How many jobs there are in the whole process, ReadPdfPagesInProcess's included: the page
+  // processes that are busy or about to be.
+  static unsigned Running();
+
+ private:
+  struct State;
+  PdfPagesJob();
+  // Takes in what has come (waiting for something when wait, asking stopped); false when
+  // stopped while it waited.
+  bool TakeIn(bool wait, const std::function<bool()>& stopped);
+  std::unique_ptr<State> state_;
+};
 
 // The page program to start: by default the one beside the running program, or else the one in
 // <prefix>/libexec/tessarine for an installed program in <prefix>/bin; "" starts none. A
