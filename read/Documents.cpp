@@ -182,7 +182,10 @@ std::string NameOfUnnamed(std::string_view container, size_t ordinal) {
       return name;
     }
   }
-  return "#" + std::to_string(ordinal);
+  // Appended, not "#" + ...: GCC 12 warns of an overlap in that operator+ once inlined.
+  std::string name = "#";
+  name += std::to_string(ordinal);
+  return name;
 }
 
 // The output of one reader on one file: texts go out under the file's path, nested files are
