@@ -223,17 +223,12 @@ std::optional<PageProcess> Start(const std::string& program, std::chrono::millis
   const auto stoppedOrLate = [&] {
     return stopped() || std::chrono::steady_clock::now() >= deadline;
   };
+  // A process given up is ended by its destructor.
   uint32_t hello = 0;
   while (!process.Number(hello)) {
-    if (process.Wait(stoppedOrLate) != PageProcess::Got::Bytes) {
-      process.End();
-      return std::nullopt;
-    }
+    if (process.Wait(stoppedOrLate) != PageProcess::Got::Bytes) return std::nullopt;
   }
-  if (hello != pdftext::kHello) {
-    process.End();
-    return std::nullopt;
-  }
+  if (hello != pdftext::kHello) return std::nullopt;
   return process;
 }
 
@@ -326,6 +321,7 @@ std::unique_ptr<PdfPagesJob> PdfPagesJob::Start(std::string_view bytes,
 bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
   State& state = *state_;
   if (state.whole) return true;
+  if (!state.process) return wait ? Resend(stopped) : true;
   PageProcess& process = *state.process;
   bool open = true;
   if (wait) {
@@ -354,28 +350,33 @@ bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
     break;
   }
   if (open) return true;
-  process.End();
-  state.process.reset();
-  if (!state.answered && !state.resend.empty()) {
-    // An idle process that died before it answered may have died before the document came
-    // (the send still fit the socket's buffer): a new one is sent it.
-    const std::string document = std::move(state.resend);
-    state.resend.clear();
-    std::unique_ptr<PdfPagesJob> again = Start(document, stopped);
-    if (again && again->state_->process) {
-      state.process = std::move(again->state_->process);
-      state.resend = std::move(again->state_->resend);
-      return true;
-    }
-  }
+  state.process.reset();  // its destructor ends it
+  // An idle process that died before it answered may have died before the document came (the
+  // send still fit the socket's buffer): a new one is sent it, once something waits for it
+  // (starting one waits for its greeting).
+  if (!state.answered && !state.resend.empty()) return wait ? Resend(stopped) : true;
   // The process died on this document (PDFium crashed on it, or it was killed): the pages it
   // gave stand, and the next document gets a new process.
   state.whole = true;
   return true;
 }
 
+bool PdfPagesJob::Resend(const std::function<bool()>& stopped) {
+  State& state = *state_;
+  const std::string document = std::move(state.resend);
+  state.resend.clear();
+  std::unique_ptr<PdfPagesJob> again = Start(document, stopped);
+  if (!again) {
+    state.whole = true;
+    return !stopped();
+  }
+  state.process = std::move(again->state_->process);
+  state.resend = std::move(again->state_->resend);
+  return true;
+}
+
 bool PdfPagesJob::Ready() {
-  TakeIn(false, [] { return true; });
+  TakeIn(false, [] { return false; });
   return state_->whole;
 }
 
@@ -388,15 +389,13 @@ PdfPagesResult PdfPagesJob::Finish(const std::function<bool(std::string_view)>& 
       state.pages.pop_front();
       if (!page(text) || stopped()) {
         state.pages.clear();
-        if (state.process) state.process->End();
-        state.process.reset();
+        state.process.reset();  // its destructor ends it
         return PdfPagesResult::Stopped;
       }
     }
     if (state.whole) return PdfPagesResult::Read;
     if (!TakeIn(true, stopped)) {
-      state.process->End();
-      state.process.reset();
+      state.process.reset();  // its destructor ends it
       return PdfPagesResult::Stopped;
     }
   }

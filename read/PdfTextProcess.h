@@ -59,6 +59,9 @@ class PdfPagesJob {
   // Takes in what has come (waiting for something when wait, asking stopped); false when
   // stopped while it waited.
   bool TakeIn(bool wait, const std::function<bool()>& stopped);
+  // Sends the document again to a new process, the last one having died before it answered;
+  // false when stopped while it started.
+  bool Resend(const std::function<bool()>& stopped);
   std::unique_ptr<State> state_;
 };
 

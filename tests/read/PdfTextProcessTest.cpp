@@ -214,6 +214,45 @@ TEST_F(PdfTextProcess, StandInsThatMisbehave) {
   }
 }
 
+// Dead before it answered: a new process is started for the document, and a stop while that one
+// is still starting ends the job.
+TEST_F(PdfTextProcess, AStopWhileTheDocumentGoesToANewProcess) {
+  const std::string pdf = MakePdf({{"again@example.com", {}}});
+  const std::string started = dir_ / "started";
+  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
+  // Answers its first document with one page, then dies on the second unanswered; started
+  // again, it is slow to greet.
+  const std::string program =
+      dir_.Write("slow-again", "#!/bin/bash\n[ -e '" + started +
+                                   "' ] && sleep 5 </dev/null >/dev/null 2>&1\ntouch '" + started +
+                                   "'\nprintf 'TPT1'\n" + readDocument +
+                                   "printf '\\x04\\x00\\x00\\x00page'\n"
+                                   "printf '\\xff\\xff\\xff\\xff'\n" +
+                                   readDocument);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  SetPdfTextProgram(program);
+  ASSERT_EQ(ReadPages(pdf).texts, std::vector<std::string>{"page"});
+  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::Start(pdf, [] { return false; });
+  ASSERT_TRUE(job);
+  // It has read the document and died: a look that does not wait leaves the new start to the
+  // wait.
+  const std::vector<pid_t> children = Children();
+  ASSERT_EQ(children.size(), 1u);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, children[0], &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(job->Ready());
+  std::vector<std::string> texts;
+  EXPECT_EQ(job->Finish(
+                [&](std::string_view text) {
+                  texts.emplace_back(text);
+                  return true;
+                },
+                [] { return true; }),
+            PdfPagesResult::Stopped);
+  EXPECT_TRUE(texts.empty());
+  job.reset();
+}
+
 TEST_F(PdfTextProcess, StopEndsAProcessThatNeverAnswers) {
   const std::string pdf = MakePdf({{"never@example.com", {}}});
   SetPdfTextProgram(Program("exec sleep 100"));
