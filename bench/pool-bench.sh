@@ -235,11 +235,9 @@ rss_docs_many=$(peak_rss_mb "$cli" --read-documents folder "$mixed")
 say "documents: costs per kind"
 kinds=(pdf docx xlsx odt ods pptx epub eml mbox log.gz zip tar.gz txt)
 kind_args=()
-measured_kinds=0
 for kind in "${kinds[@]}"; do
   find "$mixed" -name "doc*.$kind" | sort > "$out/kind.$kind.list"
   [ -s "$out/kind.$kind.list" ] || continue
-  measured_kinds=$((measured_kinds + 1))
   kind_args+=(-n "$kind" "xargs -a '$out/kind.$kind.list' $cli --read-documents -j 1 file > /dev/null")
 done
 hyperfine --warmup 1 --runs 3 --style basic --export-csv "$out/hyperfine-kinds.csv" \

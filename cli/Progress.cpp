@@ -3,9 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <utility>
+
+#include "engine/TextFile.h"
 
 namespace tessarine {
 
@@ -17,13 +18,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kInterval{100};
 constexpr std::chrono::milliseconds kDelay{500};
 
+// A line that cannot be written has nowhere to be told of: the scan goes on.
 void WriteOut(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere to tell it: the scan goes on
-    text.remove_prefix(static_cast<size_t>(n));
-  }
+  (void)WriteAll(fd, text);
 }
 
 // 1234567 as "1,234,567".

@@ -138,17 +138,9 @@ int UsageError(const std::string& message) {
 }
 
 bool WriteAll(int fd, std::string_view text, std::string& error) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  return true;
+  if (tessarine::WriteAll(fd, text)) return true;
+  error = std::strerror(errno);
+  return false;
 }
 
 // Writes the whole output into an open file; false with the system's reason when it fails.

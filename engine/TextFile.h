@@ -1,8 +1,12 @@
 // The one way the program reads a text file: all bytes, then a byte-order mark or UTF-8, strict
-// UTF-8 after its mark, the text cut at its first NUL, lines split at CR LF, CR or LF.
-// Pure functions over the file system; any thread may call them.
+// UTF-8 after its mark, the text cut at its first NUL, lines split at CR LF, CR or LF; and the
+// one way it writes bytes whole to a descriptor. Pure functions over the file system; any thread
+// may call them.
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +33,19 @@ Result<int> OpenRegularFile(const std::string& path);
 
 // Reads every byte of a regular file; fails as OpenRegularFile does, or when a read fails.
 Result<FileBytes> ReadFileBytes(const std::string& path);
+
+// Writes every byte to the descriptor, again after an interrupted or partial write. False when
+// a write fails; errno says why. Inline, so that the PDF page process, which links nothing of the
+// engine, writes through it too.
+inline bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 enum class TextEncoding { Ansi, Utf8Bom, Utf16Le, Utf16Be };
 

@@ -12,21 +12,14 @@
 #include <limits>
 #include <string>
 
+#include "engine/TextFile.h"
 #include "read/PdfPages.h"
 #include "read/PdfTextProtocol.h"
 
 namespace {
 
 bool WriteAll(const void* data, size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, at, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    at += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+  return tessarine::WriteAll(STDOUT_FILENO, std::string_view(static_cast<const char*>(data), size));
 }
 
 bool ReadAll(void* data, size_t size) {

@@ -2,10 +2,8 @@
 // read on: the texts still come out in document order, from the same sources, exactly as when
 // every PDF is read in turn in this process; a stop ends the PDFs still being laid out.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "tests/read/ArchiveFixtures.h"
 #include "tests/read/MailFixtures.h"
 #include "tests/read/PdfTestSupport.h"
+#include "tests/support/RunProgram.h"
 
 namespace tessarine {
 namespace {
@@ -92,7 +91,7 @@ class PdfReadAhead : public ::testing::Test {
   void TearDown() override {
     SetPdfTextProgram("");
     EXPECT_EQ(PdfPagesJob::Running(), 0u);
-    EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
+    EXPECT_TRUE(testing::NoChildLeft());
   }
 };
 

@@ -8,10 +8,8 @@
 #include <zlib.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,12 +18,15 @@
 #include "read/PdfTextProcess.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/PdfTestSupport.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace tessarine {
 namespace {
 
+using testing::Children;
 using testing::MakePdf;
+using testing::NoChildLeft;
 using testing::RecordingOutput;
 using testing::TempDir;
 
@@ -70,20 +71,6 @@ std::string InflatingContent(size_t megabytes) {
   for (size_t i = 0; i < megabytes; ++i) stream += block;
   deflateEnd(&z);
   return stream;
-}
-
-// The children of this process that are running or not yet waited for.
-std::vector<pid_t> Children() {
-  std::vector<pid_t> children;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream in(task.path() / "children");
-    for (pid_t pid; in >> pid;) children.push_back(pid);
-  }
-  return children;
-}
-
-bool NoChildLeft() {
-  return Children().empty() && ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
 }
 
 class PdfTextProcess : public ::testing::Test {

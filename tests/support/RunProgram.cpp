@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 namespace tessarine::testing {
 
@@ -86,6 +88,19 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   return result;
+}
+
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t pid; in >> pid;) children.push_back(pid);
+  }
+  return children;
+}
+
+bool NoChildLeft() {
+  return Children().empty() && ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
 }
 
 }  // namespace tessarine::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -28,5 +29,12 @@ struct RunOptions {
 
 // Runs argv[0] with argv; a program that cannot be started ends with status 127.
 RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// The children of this process that are running or not yet waited for, whichever thread
+// started them: for suites whose code under test starts processes of its own.
+std::vector<pid_t> Children();
+
+// True when this process has no child left, running or unwaited.
+bool NoChildLeft();
 
 }  // namespace tessarine::testing
