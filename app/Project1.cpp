@@ -3,11 +3,9 @@
 #include <QIcon>
 #include <cstdlib>
 
-#include "engine/Runtime.h"
 #include "read/Documents.h"
 #include "ui/Form.UpdateAvailable.h"
 #include "ui/MessageBoxes.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "ui/uFrmAbout.h"
 #include "update/uUpdateCheck.h"
@@ -30,7 +28,6 @@ int Run(int argc, char** argv) {
   // Lets the desktop match the window to the installed entry, its name and icon.
   QApplication::setDesktopFileName(QStringLiteral("example.orvandel.tessarine"));
   QApplication::setWindowIcon(ProgramIcon());
-  tessarine::InstallUiPump();
   tessarine::TForm1 form1(QApplication::arguments());
   tessarine::TFrmAbout frmAbout;
   tessarine::TFormUpdateAvailable formUpdateAvailable;

@@ -2,7 +2,7 @@
 // reading, no process start), with Google Benchmark. Reads GTLD.db and CTLD.db from its own
 // folder, as the programs do.
 //   ExtractEmails/sink      the full extraction, duplicate test included (what the CLI does)
-//   ExtractEmails/no_sink   validation only: each accepted address is appended to a string
+//   ExtractEmails/no_sink   validation only: a sink that holds nothing and counts what it is given
 //   MemchrAt                the floor: finding every "@" in the text
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/SyntheticCorpus.h"
+#include "engine/DataFolder.h"
 #include "engine/Extract.h"
 #include "engine/Validation.h"
 
@@ -19,20 +20,36 @@ namespace {
 constexpr size_t kTextSize = 16u << 20;
 
 const std::string& Text() {
-  static const std::string text = [] {
-    if (!tessarine::LoadTldLists().ok()) std::abort();
-    return tessarine::bench::SyntheticCorpus(tessarine::bench::kDefaultCorpusSeed, kTextSize);
-  }();
+  static const std::string text =
+      tessarine::bench::SyntheticCorpus(tessarine::bench::kDefaultCorpusSeed, kTextSize);
   return text;
 }
 
+// The lists of the programs' data folder, as the command line extracts with them.
+const tessarine::ExtractContext& Context() {
+  static const tessarine::ExtractContext context = [] {
+    tessarine::ExtractContext loaded;
+    if (!tessarine::LoadTldLists(tessarine::DataDir(), loaded.tlds).ok()) std::abort();
+    return loaded;
+  }();
+  return context;
+}
+
+// Holds nothing, so every accepted address is offered, and counts them.
+class CountingSink : public tessarine::AddressSink {
+ public:
+  bool Contains(std::string_view) override { return false; }
+  void Append(std::string_view) override { ++count; }
+  size_t count = 0;
+};
+
 void BM_ExtractWithSink(benchmark::State& state) {
   const std::string& text = Text();
+  const tessarine::ExtractContext& context = Context();
   size_t found = 0;
   for (auto _ : state) {
     tessarine::AddressList list;
-    std::string unused;
-    tessarine::ExtractEmails(text, &list, unused);
+    tessarine::ExtractEmails(text, list, context);
     found = 0;
     list.ForEachLine([&](std::string_view) { ++found; });
     benchmark::DoNotOptimize(found);
@@ -44,10 +61,11 @@ BENCHMARK(BM_ExtractWithSink)->Name("ExtractEmails/sink")->Unit(benchmark::kMill
 
 void BM_ExtractWithoutSink(benchmark::State& state) {
   const std::string& text = Text();
-  std::string output;
+  const tessarine::ExtractContext& context = Context();
   for (auto _ : state) {
-    tessarine::ExtractEmails(text, nullptr, output);
-    benchmark::DoNotOptimize(output.data());
+    CountingSink counted;
+    tessarine::ExtractEmails(text, counted, context);
+    benchmark::DoNotOptimize(counted.count);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/DataFolder.h"
 #include "engine/Extract.h"
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
@@ -163,7 +163,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dataDir = tessarine::GetDataDir();
+  std::string dataDir = tessarine::DataDir();
   size_t limit = 2'000'000;
   std::string corpus, sliceOut, addressesOut;
   for (int i = 1; i < argc; ++i) {

@@ -54,13 +54,14 @@ int ParseFolderOption(int argc, char** argv, int& i, FolderCommandOptions& optio
 }
 
 int RunFolderCommand(const std::string& dir, const FolderCommandOptions& options,
-                     AddressSink& found) {
+                     const ExtractContext& context, AddressSink& found) {
   if (!FolderExists(dir)) {
     std::cerr << "tessarine-cli: " << dir << ": no such folder\n";
     return 2;
   }
   FolderScanOptions scan = options.scan;
   scan.folder = dir;
+  scan.context = context;
   // The found list is the duplicate test itself, so the walk can feed it directly.
   ScanFolderTree(scan, found);
   return 0;

@@ -20,8 +20,9 @@ struct FolderCommandOptions {
 // options' error then says why).
 int ParseFolderOption(int argc, char** argv, int& i, FolderCommandOptions& options);
 
-// Walks DIR into found. Returns 0, or 2 after a line on standard error when DIR is no folder.
+// Walks DIR into found, extracting with context. Returns 0, or 2 after a line on standard error
+// when DIR is no folder.
 int RunFolderCommand(const std::string& dir, const FolderCommandOptions& options,
-                     AddressSink& found);
+                     const ExtractContext& context, AddressSink& found);
 
 }  // namespace tessarine

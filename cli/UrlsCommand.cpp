@@ -8,7 +8,8 @@
 
 namespace tessarine {
 
-int RunUrlsCommand(const std::string& listFile, AddressSink& sink, bool readDocuments) {
+int RunUrlsCommand(const std::string& listFile, const ExtractContext& context, AddressSink& sink,
+                   bool readDocuments) {
   if (!FileExists(listFile)) {
     std::cerr << "tessarine-cli: " << listFile << ": no such file\n";
     return 2;
@@ -21,7 +22,7 @@ int RunUrlsCommand(const std::string& listFile, AddressSink& sink, bool readDocu
   // No window to keep running here, so each page is fetched on this thread. The body comes as
   // received, blanks around it included, so that lines and offsets are the page's own.
   ScanUrlListLines(
-      list.value(), sink, [](const std::string& url) { return DownloadPageBody(url); },
+      list.value(), sink, [](const std::string& url) { return DownloadPageBody(url); }, context,
       readDocuments);
   return 0;
 }

@@ -8,9 +8,11 @@
 
 namespace tessarine {
 
-// Scans the pages of the list file into the sink. Returns the exit status: 0, 2 when the list
-// names no existing file, 1 when it exists but cannot be read (each with one line on standard
-// error). A page that cannot be fetched adds nothing and is not reported.
-int RunUrlsCommand(const std::string& listFile, AddressSink& sink, bool readDocuments = false);
+// Scans the pages of the list file into the sink, extracting with context. Returns the exit
+// status: 0, 2 when the list names no existing file, 1 when it exists but cannot be read (each
+// with one line on standard error). A page that cannot be fetched adds nothing and is not
+// reported.
+int RunUrlsCommand(const std::string& listFile, const ExtractContext& context, AddressSink& sink,
+                   bool readDocuments = false);
 
 }  // namespace tessarine

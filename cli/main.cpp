@@ -23,9 +23,9 @@
 #include "cli/FolderCommand.h"
 #include "cli/Progress.h"
 #include "cli/UrlsCommand.h"
+#include "engine/DataFolder.h"
 #include "engine/Exclude.h"
 #include "engine/Extract.h"
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
@@ -352,7 +352,7 @@ struct PathBatch {
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
 // complaints come out in the order of the paths, as from one thread.
 int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
-              AddressSink& found) {
+              const ExtractContext& context, AddressSink& found) {
   int status = 0;
   // One path is read by one thread whatever the pool: a pool would only add its hand-over.
   if (threads <= 1 || paths.size() == 1) {
@@ -362,8 +362,8 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
         if (!readDocuments) found.SourceBegins(path, AddressSink::SourceStep::kNew);
         // Read as documents, as on the Scan File page: no size limit of its own.
         const int error = readDocuments
-                              ? ScanOpenDocumentForEmails(input.fd, path, found, nullptr, 0)
-                              : ScanOpenFileForEmails(input.fd, found);
+                              ? ScanOpenDocumentForEmails(input.fd, path, found, context, 0)
+                              : ScanOpenFileForEmails(input.fd, found, context);
         ::close(input.fd);
         if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
       }
@@ -376,7 +376,7 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
   }
   size_t next = 0;  // the path whose result is handed on next
   auto handOn = [&](PathScan& scan) {
-    scan.found.HandTo(found, nullptr);
+    scan.found.HandTo(found, context.stop);
     if (scan.readError != 0) {
       scan.input = {-1, 1, std::string("cannot be read: ") + std::strerror(scan.readError)};
     }
@@ -387,16 +387,16 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     ++next;
   };
   const FileAddresses::Record record = FileAddresses::RecordFor(found);
-  auto scanPath = [record, readDocuments](const std::string& path, PathScan& scan) {
+  auto scanPath = [record, readDocuments, &context](const std::string& path, PathScan& scan) {
     scan.input = OpenInputFile(path, readDocuments);
     if (scan.input.fd < 0) return;
     scan.found.SetRecord(record);
     if (readDocuments) {
       // As on the Scan File page: no size limit of its own; the read tells the sources itself.
-      scan.readError = ScanOpenDocumentForEmails(scan.input.fd, path, scan.found, nullptr, 0);
+      scan.readError = ScanOpenDocumentForEmails(scan.input.fd, path, scan.found, context, 0);
     } else {
       scan.found.SourceBegins(path, AddressSink::SourceStep::kNew);
-      scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found);
+      scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found, context);
     }
     ::close(scan.input.fd);
     scan.input.fd = -1;
@@ -434,10 +434,10 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
   return status;
 }
 
-// Makes the exclusion file's entries the current list. A file that is missing or cannot be read
+// Makes the exclusion file's entries the filter's list. A file that is missing or cannot be read
 // is an error of the command line: the user asked for addresses to be left out, and printing
 // them anyway would be wrong.
-bool LoadExcludeFile(const std::string& path) {
+bool LoadExcludeFile(const std::string& path, ExcludeFilter& filter) {
   const InputFile input = OpenRegularInputFile(path);
   if (input.fd < 0) {
     Complain(path, input.problem);
@@ -449,7 +449,7 @@ bool LoadExcludeFile(const std::string& path) {
     std::cerr << "tessarine-cli: " << list.error() << "\n";
     return false;
   }
-  LoadExcludeListFromLines(list.value());
+  LoadExcludeListFromLines(list.value(), filter);
   return true;
 }
 
@@ -518,30 +518,27 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
-int RunFileCommand(const Options& options, AddressSink& found) {
+int RunFileCommand(const Options& options, const ExtractContext& context, AddressSink& found) {
   return ScanFiles(options.arguments, options.threads == 0 ? DefaultScanThreads() : options.threads,
-                   options.readDocuments, found);
+                   options.readDocuments, context, found);
 }
 
-int RunTextCommand(const Options&, AddressSink& found) {
+int RunTextCommand(const Options&, const ExtractContext& context, AddressSink& found) {
   std::string input(std::istreambuf_iterator<char>(std::cin), {});
   const std::string text = DecodeUtf8Lossy(input);
   input.clear();
   input.shrink_to_fit();
   found.SourceBegins(kStandardInput, AddressSink::SourceStep::kNew);
-  if (!Trim(text).empty()) {
-    std::string unused;
-    ExtractEmails(text, &found, unused);
-  }
+  if (!Trim(text).empty()) ExtractEmails(text, found, context);
   return 0;
 }
 
-int RunUrls(const Options& options, AddressSink& found) {
-  return RunUrlsCommand(options.arguments.front(), found, options.readDocuments);
+int RunUrls(const Options& options, const ExtractContext& context, AddressSink& found) {
+  return RunUrlsCommand(options.arguments.front(), context, found, options.readDocuments);
 }
 
-int RunFolder(const Options& options, AddressSink& found) {
-  return RunFolderCommand(options.arguments.front(), options.folder, found);
+int RunFolder(const Options& options, const ExtractContext& context, AddressSink& found) {
+  return RunFolderCommand(options.arguments.front(), options.folder, context, found);
 }
 
 // One entry per command: its name, what its arguments must be, and what it does.
@@ -549,8 +546,8 @@ struct Command {
   const char* name;
   // The usage error's text when the arguments do not fit the command; null when they do.
   const char* (*checkArguments)(const std::vector<std::string>& arguments);
-  // Scans into `found`; gives the exit status so far.
-  int (*run)(const Options& options, AddressSink& found);
+  // Scans into `found` with the run's lists; gives the exit status so far.
+  int (*run)(const Options& options, const ExtractContext& context, AddressSink& found);
 };
 
 const Command kCommands[] = {
@@ -594,22 +591,36 @@ std::variant<const Command*, int> FindCommand(const Options& options) {
   return UsageError("unknown command " + options.command);
 }
 
+// The lists this run extracts with: loaded once, before any scan starts, and never changed.
+struct RunLists {
+  std::shared_ptr<const TldLists> tlds;
+  ExcludeFilter exclude;
+
+  // What every scan of the run is given: there is no window to keep running and no Stop.
+  ExtractContext Context() const {
+    ExtractContext context;
+    context.tlds = tlds;
+    context.exclude = &exclude;
+    return context;
+  }
+};
+
 // Loads the domain lists and the exclusion list that the options name; gives a non-zero exit
 // status when the program must end here.
-int LoadLists(const Options& options) {
-  std::string dataDir = options.dataDir.empty() ? GetDataDir() : options.dataDir;
+int LoadLists(const Options& options, RunLists& lists) {
+  std::string dataDir = options.dataDir.empty() ? DataDir() : options.dataDir;
   if (dataDir.back() != '/') dataDir += '/';
-  if (const Status loaded = LoadTldLists(dataDir); !loaded.ok()) {
+  if (const Status loaded = LoadTldLists(dataDir, lists.tlds); !loaded.ok()) {
     std::cerr << "tessarine-cli: " << loaded.error() << "\n";
     return 1;
   }
-  if (CurrentTldLists()->empty()) {
+  if (lists.tlds->empty()) {
     std::cerr << "tessarine-cli: warning: no GTLD.db or CTLD.db in " << dataDir
               << "; no address can be valid\n";
   }
   if (!options.excludeFile.empty()) {
-    if (!LoadExcludeFile(options.excludeFile)) return 2;
-    ExcludeEnabled = true;
+    if (!LoadExcludeFile(options.excludeFile, lists.exclude)) return 2;
+    lists.exclude.SetEnabled(true);
   }
   return 0;
 }
@@ -648,7 +659,8 @@ int main(int argc, char** argv) {
   if (const std::optional<int> exit = ParseArguments(argc, argv, options)) return *exit;
   const auto command = FindCommand(options);
   if (const int* usageError = std::get_if<int>(&command)) return *usageError;
-  if (const int status = LoadLists(options)) return status;
+  RunLists lists;
+  if (const int status = LoadLists(options, lists)) return status;
   // On the main thread, before any thread that reads documents starts.
   if (options.readDocuments) PrepareDocumentReaders();
   // The text output keeps its plain list; only the other formats pay for counts and places.
@@ -664,7 +676,7 @@ int main(int argc, char** argv) {
     progressLine = &*line;
     found = &progress.emplace(*found, *line);
   }
-  const int status = std::get<const Command*>(command)->run(options, *found);
+  const int status = std::get<const Command*>(command)->run(options, lists.Context(), *found);
   if (progress) progress->Finish();
   progressLine = nullptr;
   if (const int failed = WriteResult(options, list, report)) return failed;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/Exclude.h"
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/Validation.h"
 
@@ -93,7 +92,8 @@ constexpr size_t kPumpSlice = size_t(1) << 20;
 // and each byte is read a bounded number of times, so the scan is linear. It needs no nesting
 // and has no work limit to reach, so a candidate of any length is found whole, as the pattern
 // finds it when the search is given all the resources it asks for.
-bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start, size_t* end) {
+bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start, size_t* end,
+                   const EventPump& pump) {
   size_t search = from;
   while (search < n) {
     // A long stretch without "@" is searched a slice at a time with the UI pumped in between,
@@ -102,7 +102,7 @@ bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start,
     const void* found = std::memchr(s + search, '@', sliceEnd - search);
     if (!found) {
       search = sliceEnd;
-      if (search < n) PumpUiEvents();
+      if (search < n) pump.Run();
       continue;
     }
     const size_t at = static_cast<const unsigned char*>(found) - s;
@@ -131,14 +131,25 @@ bool NextCandidate(const unsigned char* s, size_t n, size_t from, size_t* start,
 
 namespace {
 
+// The lists of a context that names none: nothing is valid.
+const TldLists& NoTldLists() {
+  static const std::shared_ptr<const TldLists> none = TldLists::Build({}, {});
+  return *none;
+}
+
+// Looked at in each candidate's turn: the switch first, which costs no call while it is off.
+inline bool IsExcluded(const ExcludeFilter* exclude, std::string_view candidate,
+                       const EventPump& pump) {
+  return exclude && exclude->enabled() && exclude->IsExcluded(candidate, pump);
+}
+
 // Accepted addresses on their way to a sink, off the UI thread. They wait in groups, so that
 // the sink can start loading what a whole group is compared with before it answers for the
 // first, and the cache misses of its duplicate test overlap. Each one is still handed over in
 // order, and only while no stop is requested.
 class Group {
  public:
-  Group(AddressSink& sink, const std::atomic<bool>* stopRequest)
-      : sink_(sink), stopRequest_(stopRequest) {}
+  Group(AddressSink& sink, const StopToken& stop) : sink_(sink), stop_(stop) {}
 
   // False when a stop request ended the hand-over.
   bool Add(std::string_view address) {
@@ -152,7 +163,7 @@ class Group {
     const size_t count = std::exchange(count_, 0);
     if (count > 1) sink_.Prefetch(std::span<const std::string_view>(waiting_, count));
     for (size_t i = 0; i < count; ++i) {
-      if (StopRequested(stopRequest_)) return false;
+      if (stop_.Requested()) return false;
       if (!sink_.Contains(waiting_[i])) sink_.Append(waiting_[i]);
     }
     return true;
@@ -161,7 +172,7 @@ class Group {
  private:
   static constexpr size_t kSize = 32;
   AddressSink& sink_;
-  const std::atomic<bool>* stopRequest_;
+  const StopToken stop_;
   std::string_view waiting_[kSize];
   size_t count_ = 0;
 };
@@ -170,9 +181,13 @@ class Group {
 // turn, since neither reads anything a UI event can change, and the sink is told which valid ones
 // come next, so that it loads what it compares them with while the earlier ones are handed over.
 // Everything a UI event can change is still looked at in each candidate's turn, after the pump:
-// the stop requests, the exclusion list and what the sink holds. Returns as Extract does.
+// the stop requests, the exclusion filter's switch and list, and what the sink holds. Returns as
+// Extract does.
 bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& sink,
-                    const std::atomic<bool>* stopRequest) {
+                    const ExtractContext& context) {
+  const EventPump& pump = context.pump;
+  const StopToken stop = context.stop;
+  const ExcludeFilter* exclude = context.exclude;
   constexpr size_t kAhead = 32;
   struct Found {
     std::string_view candidate;
@@ -187,25 +202,25 @@ bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& si
   while (!exhausted) {
     size_t count = 0, validCount = 0;
     while (count < kAhead) {
-      if (!NextCandidate(s, n, position, &start, &end)) {
+      if (!NextCandidate(s, n, position, &start, &end, pump)) {
         exhausted = true;
         break;
       }
       const std::string_view candidate = text.substr(start, end - start);
       position = end;
-      const bool isValid = tlds.IsValidCandidate(candidate);
+      const bool isValid = tlds.IsValidCandidate(candidate, pump);
       ahead[count++] = {candidate, isValid};
       if (isValid) valid[validCount++] = candidate;
     }
     if (validCount > 1) sink.Prefetch(std::span<const std::string_view>(valid, validCount));
     for (size_t i = 0; i < count; ++i) {
-      PumpUiEvents();
-      if (StopRequested(stopRequest)) return false;
+      pump.Run();
+      if (stop.Requested()) return false;
       const std::string_view candidate = ahead[i].candidate;
-      if (!ahead[i].valid || IsExcluded(candidate)) continue;
+      if (!ahead[i].valid || IsExcluded(exclude, candidate, pump)) continue;
       if (!sink.Contains(candidate)) {
         sink.Append(candidate);
-        PumpUiEvents();
+        pump.Run();
       }
     }
   }
@@ -214,39 +229,40 @@ bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& si
 
 // Returns false when the extraction ended before the end of the text: on a stop request or an
 // error.
-bool Extract(std::string_view text, AddressSink* sink, std::string& outputText,
-             const std::atomic<bool>* stopRequest) {
-  const bool pumping = PumpsUiEvents();
-  // One snapshot for the whole text, so that no candidate pays for taking it.
-  const std::shared_ptr<const TldLists> tlds = CurrentTldLists();
-  std::optional<Group> group;
-  if (sink && !pumping) group.emplace(*sink, stopRequest);
+bool Extract(std::string_view text, AddressSink& sink, const ExtractContext& context) {
+  const bool pumping = context.pump.RunsHere();
+  const TldLists& tlds = context.tlds ? *context.tlds : NoTldLists();
+  if (pumping) {
+    try {
+      return ExtractPumping(text, tlds, sink, context);
+    } catch (...) {
+      // An error inside the loop ends the extraction; what was accepted before it stays.
+      return false;
+    }
+  }
+  // Off the pump's thread nothing can run between two candidates, so the pump is never called
+  // per candidate and only the stop token is read.
+  const StopToken stop = context.stop;
+  const ExcludeFilter* exclude = context.exclude;
+  Group group(sink, stop);
   try {
-    if (sink && pumping) return ExtractPumping(text, *tlds, *sink, stopRequest);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t position = 0, start = 0, end = 0;
-    while (NextCandidate(s, n, position, &start, &end)) {
+    while (NextCandidate(s, n, position, &start, &end, context.pump)) {
       const std::string_view candidate = text.substr(start, end - start);
-      // Off the UI thread the pump has nothing to do; the call is spared per candidate.
-      if (pumping) PumpUiEvents();
-      if (StopRequested(stopRequest)) return false;
+      if (stop.Requested()) return false;
       position = end;
-      if (!tlds->IsValidCandidate(candidate)) continue;
-      if (IsExcluded(candidate)) continue;
-      if (group) {
-        if (!group->Add(candidate)) return false;
-      } else {
-        outputText.append(candidate);
-        outputText.append("\r\n");
-      }
+      if (!tlds.IsValidCandidate(candidate, context.pump)) continue;
+      if (IsExcluded(exclude, candidate, context.pump)) continue;
+      if (!group.Add(candidate)) return false;
     }
-    return !group || group->HandOver();
+    return group.HandOver();
   } catch (...) {
     // An error inside the loop ends the extraction; what was accepted before it still reaches
     // the sink and stays.
     try {
-      if (group) group->HandOver();
+      group.HandOver();
     } catch (...) {
       // The sink failed too: it keeps what it took.
     }
@@ -269,17 +285,12 @@ void EndText(AddressSink& sink, std::string_view text) {
 
 }  // namespace
 
-void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
-                   const std::atomic<bool>* stopRequest) {
-  outputText.clear();
-  Extract(text, sink, outputText, stopRequest);
-  if (sink) EndText(*sink, text);
+void ExtractEmails(std::string_view text, AddressSink& sink, const ExtractContext& context) {
+  ExtractEmailsPiece(text, sink, context);
 }
 
-bool ExtractEmailsPiece(std::string_view text, AddressSink& sink,
-                        const std::atomic<bool>* stopRequest) {
-  std::string unused;
-  const bool whole = Extract(text, &sink, unused, stopRequest);
+bool ExtractEmailsPiece(std::string_view text, AddressSink& sink, const ExtractContext& context) {
+  const bool whole = Extract(text, sink, context);
   EndText(sink, text);
   return whole;
 }

@@ -1,10 +1,11 @@
 // ExtractEmails: the one routine that turns a text into addresses. It scans the text once, left
 // to right, for the candidates that CandidatePattern finds, and hands each one that is valid,
 // not excluded and new to the sink. Runs on the UI thread (pumping its events between
-// candidates, so calls may nest) or on a worker; all of its state lives in the call.
+// candidates, so calls may nest) or on a worker; all of its state lives in the call and in the
+// ExtractContext its caller gives it.
 #pragma once
 
-#include <atomic>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,8 +13,30 @@
 #include <vector>
 
 #include "engine/AddressIndex.h"
+#include "engine/EventPump.h"
+#include "engine/StopToken.h"
 
 namespace tessarine {
+
+class ExcludeFilter;
+class TldLists;
+
+// What an extraction reads besides its text, copied by value: into each call, and into every
+// worker of a scan. Made by the program that owns the lists and flags (the window, the command
+// line) for each scan.
+struct ExtractContext {
+  // The top-level-domain lists that make an address valid; nullptr: none, no address is valid.
+  std::shared_ptr<const TldLists> tlds;
+  // The owner's exclusion filter, looked at in each candidate's turn, so that a scan follows the
+  // switch and the list as they change; nullptr: nothing is excluded. Not owned: it outlives the
+  // scan.
+  const ExcludeFilter* exclude = nullptr;
+  // Ends the scan between candidates (and between files, parts and pages); never by default.
+  StopToken stop;
+  // Runs the owner's pending window events between candidates; nothing by default, and nothing
+  // on any thread but the window's.
+  EventPump pump;
+};
 
 // The loose candidate pattern, compiled caseless, multi-line, UTF-8, any-newline. The product
 // scans for it by hand; the tests hold the scan to the compiled pattern.
@@ -66,18 +89,14 @@ class AddressList : public AddressSink {
 };
 
 // Scans text (UTF-8; an ill-formed sequence counts as U+FFFD) and delivers addresses to the
-// sink, or, without a sink, appends each accepted address and CR LF to outputText (which is
-// emptied first) with no duplicate test. Before each candidate it pumps UI events and returns
-// when ClosingFlag, StopFlag or *stopRequest is set. Off the UI thread, where nothing runs in
-// between, accepted addresses reach the sink a small group at a time, in order, each only while
-// no stop is requested. Never throws.
-void ExtractEmails(std::string_view text, AddressSink* sink, std::string& outputText,
-                   const std::atomic<bool>* stopRequest = nullptr);
+// sink. Before each candidate it runs the context's pump and returns once its stop token is
+// requested. Off the pump's thread, where nothing runs in between, accepted addresses reach the
+// sink a small group at a time, in order, each only while no stop is requested. Never throws.
+void ExtractEmails(std::string_view text, AddressSink& sink, const ExtractContext& context);
 
-// ExtractEmails with a sink, for a caller that hands over one text in pieces: gives false when it
-// ended early (a stop request or an error), so that the caller does not go on with the next
-// piece. A candidate, however long, never ends it: each one is judged on its own.
-bool ExtractEmailsPiece(std::string_view text, AddressSink& sink,
-                        const std::atomic<bool>* stopRequest);
+// ExtractEmails for a caller that hands over one text in pieces: gives false when it ended early
+// (a stop request or an error), so that the caller does not go on with the next piece. A
+// candidate, however long, never ends it: each one is judged on its own.
+bool ExtractEmailsPiece(std::string_view text, AddressSink& sink, const ExtractContext& context);
 
 }  // namespace tessarine

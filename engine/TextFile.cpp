@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <new>
 
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 
 namespace tessarine {
@@ -36,32 +35,31 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-Result<int> OpenRegularFile(const std::string& path) {
+Result<UniqueFd> OpenRegularFile(const std::string& path) {
   // O_NONBLOCK keeps an open of a FIFO from waiting for a writer; it is refused below anyway.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Status::Failure(OpenError(path, std::strerror(errno)));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.open()) return Status::Failure(OpenError(path, std::strerror(errno)));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    Status failure = Status::Failure(OpenError(path, std::strerror(errno)));
-    ::close(fd);
-    return failure;
-  }
+  if (::fstat(fd.get(), &st) != 0) return Status::Failure(OpenError(path, std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
     return Status::Failure(OpenError(path, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : ENODEV)));
   }
   return fd;
 }
 
-Result<FileBytes> ReadFileBytes(const std::string& path) {
-  const Result<int> opened = OpenRegularFile(path);
+UniqueFd OpenRegularFileAt(int folderFd, const std::string& name) {
+  UniqueFd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat st {};
+  if (fd.open() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.Close();
+  return fd;
+}
+
+Result<FileBytes> ReadFileBytes(const std::string& path, const EventPump& pump) {
+  Result<UniqueFd> opened = OpenRegularFile(path);
   if (!opened.ok()) return opened.status();
-  const int fd = opened.value();
+  const UniqueFd file = std::move(opened).value();
+  const int fd = file.get();
   FileBytes bytes;
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
   struct stat st {};
   ::fstat(fd, &st);
   try {
@@ -88,7 +86,7 @@ Result<FileBytes> ReadFileBytes(const std::string& path) {
       }
       if (got == 0) break;
       size += static_cast<size_t>(got);
-      PumpUiEvents();
+      pump.Run();
     }
     bytes.data = std::move(buffer);
     bytes.size = size;
@@ -136,8 +134,8 @@ std::string DecodeTextBytes(std::string_view bytes) {
   return {};
 }
 
-TextFileLines ReadTextFileLines(const std::string& path) {
-  Result<FileBytes> bytes = ReadFileBytes(path);
+TextFileLines ReadTextFileLines(const std::string& path, const EventPump& pump) {
+  Result<FileBytes> bytes = ReadFileBytes(path, pump);
   if (!bytes.ok()) return bytes.status();
   try {
     std::string text = DecodeTextBytes(bytes.value().view());

@@ -1,7 +1,7 @@
 // The one way the program reads a text file: all bytes, then a byte-order mark or UTF-8, strict
-// UTF-8 after its mark, the text cut at its first NUL, lines split at CR LF, CR or LF; and the
-// one way it writes bytes whole to a descriptor. Pure functions over the file system; any thread
-// may call them.
+// UTF-8 after its mark, the text cut at its first NUL, lines split at CR LF, CR or LF; the one way
+// it opens a file to read it; and the one way it writes bytes whole to a descriptor. Pure
+// functions over the file system; any thread may call them.
 #pragma once
 
 #include <unistd.h>
@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/EventPump.h"
 #include "engine/Result.h"
+#include "engine/UniqueFd.h"
 
 namespace tessarine {
 
@@ -27,12 +29,20 @@ struct FileBytes {
 bool FileExists(const std::string& path);
 
 // Opens a regular file for reading (FIFOs, devices, sockets and folders are refused without
-// being read). Gives the descriptor, which the caller closes, or the failure shown to the user:
+// being read). Gives the descriptor, or the failure shown to the user:
 // "Cannot open file "<full path>". <reason>".
-Result<int> OpenRegularFile(const std::string& path);
+Result<UniqueFd> OpenRegularFile(const std::string& path);
 
-// Reads every byte of a regular file; fails as OpenRegularFile does, or when a read fails.
-Result<FileBytes> ReadFileBytes(const std::string& path);
+// Opens the file named `name` in the open folder `folderFd` for reading, a link followed, so that
+// a file whose path is longer than the system takes can still be reached one folder at a time.
+// Only a regular file gives a descriptor: a FIFO, socket or device holds no file text, and
+// reading one can block or act, so it is opened without waiting and closed unread.
+UniqueFd OpenRegularFileAt(int folderFd, const std::string& name);
+
+// Reads every byte of a regular file; fails as OpenRegularFile does, or when a read fails. Runs
+// the pump between slices of a few MiB, so that a large file read on a window's thread does not
+// freeze it.
+Result<FileBytes> ReadFileBytes(const std::string& path, const EventPump& pump = {});
 
 // Writes every byte to the descriptor, again after an interrupted or partial write. False when
 // a write fails; errno says why. Inline, so that the PDF page process, which links nothing of the
@@ -60,6 +70,7 @@ std::string DecodeTextBytes(std::string_view bytes);
 // A file's decoded lines, or the user's description of why it could not be opened or read.
 using TextFileLines = Result<std::vector<std::string>>;
 
-TextFileLines ReadTextFileLines(const std::string& path);
+// Reads with ReadFileBytes, which runs the pump.
+TextFileLines ReadTextFileLines(const std::string& path, const EventPump& pump = {});
 
 }  // namespace tessarine

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "engine/Regex.h"
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 
@@ -100,16 +99,17 @@ class TldIndex {
 
   // The address passed the strict syntax, so it is ASCII; "$" also matches before one final
   // line break, which the strict syntax lets through as well.
-  bool Matches(std::string_view address) const {
+  bool Matches(std::string_view address, const EventPump& pump) const {
     if (MatchesLastLabel(address)) return true;
     const std::string_view trimmed = WithoutFinalLineBreak(address);
     if (trimmed.size() != address.size() && MatchesLastLabel(trimmed)) return true;
-    return MatchesPattern(address);
+    return MatchesPattern(address, pump);
   }
 
   // Matches for an address that ends in no line break, whose last label is already known.
-  bool MatchesEnding(std::string_view address, std::string_view lastLabel) const {
-    return MatchesLabel(lastLabel) || MatchesPattern(address);
+  bool MatchesEnding(std::string_view address, std::string_view lastLabel,
+                     const EventPump& pump) const {
+    return MatchesLabel(lastLabel) || MatchesPattern(address, pump);
   }
 
  private:
@@ -135,9 +135,9 @@ class TldIndex {
 
   // The window runs its events before each pattern, as it does before each exclusion entry: an
   // entry that backtracks may take a good part of a second before its search gives up.
-  bool MatchesPattern(std::string_view address) const {
+  bool MatchesPattern(std::string_view address, const EventPump& pump) const {
     for (const auto& pattern : patterns_) {
-      PumpUiEvents();
+      pump.Run();
       if (pattern.Matches(address)) return true;
     }
     return false;
@@ -213,25 +213,16 @@ std::shared_ptr<const TldLists> TldLists::Build(std::vector<std::string> generic
   return std::make_shared<const TldLists>(std::move(generic), std::move(country));
 }
 
-bool TldLists::Matches(std::string_view address) const {
-  return index_->Matches(address);
+bool TldLists::Matches(std::string_view address, const EventPump& pump) const {
+  return index_->Matches(address, pump);
 }
 
-void SetTldLists(std::vector<std::string> generic, std::vector<std::string> country) {
-  ReplaceTldLists(TldLists::Build(std::move(generic), std::move(country)));
-}
-
-bool IsValidEmail(std::string_view address) {
+bool IsValidEmail(std::string_view address, const TldLists& lists) {
   if (!StrictRegex().Matches(address)) return false;
-  PumpUiEvents();
-  return CurrentTldLists()->Matches(address);
+  return lists.Matches(address);
 }
 
-bool IsValidCandidate(std::string_view candidate) {
-  return CurrentTldLists()->IsValidCandidate(candidate);
-}
-
-bool TldLists::IsValidCandidate(std::string_view a) const {
+bool TldLists::IsValidCandidate(std::string_view a, const EventPump& pump) const {
   const auto* p = reinterpret_cast<const unsigned char*>(a.data());
   const size_t n = a.size();
   // Local part: a dot-atom of ASCII, so no "." at either end and never two in a row.
@@ -265,27 +256,24 @@ bool TldLists::IsValidCandidate(std::string_view a) const {
   }
   if (!dotted || !lettersOnly || n - labelStart < 2) return false;
   // A candidate never ends in a line break, so only its last label and the patterns count.
-  return index_->MatchesEnding(a, a.substr(labelStart));
+  return index_->MatchesEnding(a, a.substr(labelStart), pump);
 }
 
-Status LoadTldLists() {
-  return LoadTldLists(GetDataDir());
-}
-
-Status LoadTldLists(const std::string& dir) {
-  std::vector<std::string> lists[2];
+Status LoadTldLists(const std::string& dir, std::shared_ptr<const TldLists>& lists,
+                    const EventPump& pump) {
+  std::vector<std::string> read[2];
   const char* names[2] = {"GTLD.db", "CTLD.db"};
   for (int k = 0; k < 2; ++k) {
     const std::string path = dir + names[k];
     if (!FileExists(path)) continue;
-    TextFileLines file = ReadTextFileLines(path);
+    TextFileLines file = ReadTextFileLines(path, pump);
     if (!file.ok()) {
-      SetTldLists(std::move(lists[0]), std::move(lists[1]));
+      lists = TldLists::Build(std::move(read[0]), std::move(read[1]));
       return file.status();
     }
-    lists[k] = std::move(file).value();
+    read[k] = std::move(file).value();
   }
-  SetTldLists(std::move(lists[0]), std::move(lists[1]));
+  lists = TldLists::Build(std::move(read[0]), std::move(read[1]));
   return {};
 }
 

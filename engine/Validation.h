@@ -1,6 +1,6 @@
 // Address validation: the strict address syntax and the two top-level-domain lists. The lists
-// are an immutable snapshot (TldLists), made current at start-up (LoadTldLists) and read from any
-// thread; an extraction keeps the snapshot it started with.
+// are an immutable snapshot (TldLists), loaded at start-up (LoadTldLists) by the program that
+// owns them and handed to every extraction; any thread may test against one.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/EventPump.h"
 #include "engine/Result.h"
 
 namespace tessarine {
@@ -30,10 +31,17 @@ class TldLists {
   const std::vector<std::string>& country() const { return country_; }
   bool empty() const { return generic_.empty() && country_.empty(); }
 
-  // True when some entry matches the end of the address (after "." and before the end).
-  bool Matches(std::string_view address) const;
-  // IsValidCandidate against these lists.
-  bool IsValidCandidate(std::string_view candidate) const;
+  // True when some entry matches the end of the address (after "." and before the end). The
+  // pump runs before each entry that is a pattern.
+  bool Matches(std::string_view address, const EventPump& pump = {}) const;
+
+  // The same answer as IsValidEmail for a text that the candidate scan found (runs of
+  // [A-Za-z0-9_.-] and two further letters, one "@", labels of [A-Za-z0-9_-] joined by single
+  // dots), with the syntax decided in one pass without the regular-expression engine: it needs
+  // no nesting and reaches no limit, so a candidate of any length gets the answer that the strict
+  // pattern gives when its search is given all it asks for. Only entries of the lists that are
+  // patterns are searched, each within the bounds of CompiledRegex, the pump run before each.
+  bool IsValidCandidate(std::string_view candidate, const EventPump& pump = {}) const;
 
   TldLists(std::vector<std::string> generic, std::vector<std::string> country);
 
@@ -43,29 +51,17 @@ class TldLists {
   std::unique_ptr<const TldIndex> index_;
 };
 
-// Makes lists of these entries current (CurrentTldLists in engine/Runtime.h).
-void SetTldLists(std::vector<std::string> generic, std::vector<std::string> country);
-
-// Reads GTLD.db and CTLD.db in dir (which ends with "/") and makes them the current lists. A
+// Reads GTLD.db and CTLD.db in dir (which ends with "/") into lists, always set on return. A
 // missing file gives an empty list. An existing file that cannot be read fails with the reader's
-// description; the second file is then left unread, and what was read before stays current.
-Status LoadTldLists(const std::string& dir);
-// LoadTldLists from GetDataDir().
-Status LoadTldLists();
+// description; the second file is then left unread, and lists holds what was read before. The
+// pump runs while the files are read.
+Status LoadTldLists(const std::string& dir, std::shared_ptr<const TldLists>& lists,
+                    const EventPump& pump = {});
 
 // True when the address passes the strict syntax, searched as a pattern within the bounds of
-// CompiledRegex, and its ending is listed in the current lists. Not on the product's path:
+// CompiledRegex, and its ending is listed in the lists. Not on the product's path:
 // ExtractEmails decides each candidate with TldLists::IsValidCandidate, which gives the same
 // answer; this literal form is the reference that the tests hold it to.
-bool IsValidEmail(std::string_view address);
-
-// The same answer as IsValidEmail for a text that the candidate scan found (runs of
-// [A-Za-z0-9_.-] and two further letters, one "@", labels of [A-Za-z0-9_-] joined by single
-// dots), against the current lists, with the syntax decided in one pass without the
-// regular-expression engine: it needs no nesting and reaches no limit, so a candidate of any
-// length gets the answer that the strict pattern gives when its search is given all it asks for.
-// Only entries of the lists that are patterns are searched, each within the bounds of
-// CompiledRegex.
-bool IsValidCandidate(std::string_view candidate);
+bool IsValidEmail(std::string_view address, const TldLists& lists);
 
 }  // namespace tessarine

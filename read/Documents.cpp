@@ -8,7 +8,6 @@
 #include <thread>
 #include <utility>
 
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "read/PdfReader.h"
@@ -50,8 +49,8 @@ struct Session {
   ~Session() { DropAhead(); }
 
   bool Stopped() {
-    PumpUiEvents();
-    if (!ended && StopRequested(options.stopRequest)) ended = true;
+    options.pump.Run();
+    if (!ended && options.stop.Requested()) ended = true;
     return ended;
   }
 

@@ -2,18 +2,19 @@
 // path of the nested file each text came from. This is the one place that recognises content,
 // hands each kind to its reader (Formats.h), reads the files that readers hand back in turn, and
 // holds every read within its budgets: nesting depth, total expansion, the size of one nested
-// file, stop requests and closing. Any thread, several at once; on the UI thread it runs pending
-// events between parts. Nothing is shared between calls but what the readers' libraries share
-// under their own locks (GMime's charset caches) and the page processes that lay out PDFs
-// (read/PdfTextProcess.h). A PDF nested in the file is laid out by a page process of its own
-// while the read goes on, when fewer page processes than cores are busy; the texts after it are
+// file, and the stop token. Any thread, several at once; on the window's thread it runs the
+// window's pending events between parts. Nothing is shared between calls but what the readers'
+// libraries share under their own locks (GMime's charset caches) and the page processes that lay
+// out PDFs (read/PdfTextProcess.h). A PDF nested in the file is laid out by a page process of its
+// own while the read goes on, when fewer page processes than cores are busy; the texts after it are
 // held until its own have been handed over, so the order is the document's all the same.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string_view>
 
+#include "engine/EventPump.h"
+#include "engine/StopToken.h"
 #include "read/Formats.h"
 
 namespace tessarine {
@@ -32,8 +33,11 @@ struct DocumentOptions {
   // The nested files and the texts that readers decode from them together may hold at most this
   // many times the outer file's size; once that is spent the read ends.
   uint64_t maxExpansion = kMaxExpansion;
-  // The caller's own stop request, read with StopFlag and ClosingFlag between parts. Not owned.
-  const std::atomic<bool>* stopRequest = nullptr;
+  // Ends the read between parts; never by default.
+  StopToken stop;
+  // Runs the window's pending events between parts when the read runs on the window's thread;
+  // nothing by default.
+  EventPump pump;
 };
 
 // Receives the texts of a read.

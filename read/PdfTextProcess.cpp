@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/DataFolder.h"
 #include "read/PdfTextProtocol.h"
 
 extern char** environ;
@@ -45,9 +45,9 @@ bool IsProgram(const std::string& path) {
 // Beside the running program (the build tree, or a program unpacked in one folder), or where an
 // installed program in <prefix>/bin has its helpers.
 std::string DefaultProgram() {
-  const std::string appDir = GetAppDir();
-  if (IsProgram(appDir + kProgramName)) return appDir + kProgramName;
-  const std::string prefix = PrefixDirFor(appDir);
+  const std::string programDir = ProgramDir();
+  if (IsProgram(programDir + kProgramName)) return programDir + kProgramName;
+  const std::string prefix = InstallPrefixFor(programDir);
   if (prefix.empty()) return "";
   const std::string installed = prefix + TESSARINE_LIBEXEC_SUBDIR + "/" + kProgramName;
   return IsProgram(installed) ? installed : "";

@@ -1,6 +1,5 @@
 #include "scan/DocumentScan.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "read/Documents.h"
@@ -27,16 +25,15 @@ namespace {
 // resumes when the reading comes back to it from a file nested in it.
 class ExtractTexts : public DocumentTexts {
  public:
-  ExtractTexts(std::string_view outer, AddressSink& sink, const std::atomic<bool>* stopRequest,
+  ExtractTexts(std::string_view outer, AddressSink& sink, const ExtractContext& context,
                const SourceListener& onSource)
-      : sink_(sink), stopRequest_(stopRequest), onSource_(onSource), open_{std::string(outer)} {}
+      : sink_(sink), context_(context), onSource_(onSource), open_{std::string(outer)} {}
 
   bool Text(std::string_view source, std::string_view utf8) override {
     if (onSource_) onSource_(source);
     Enter(source);
-    std::string unused;
-    ExtractEmails(utf8, &sink_, unused, stopRequest_);
-    return !StopRequested(stopRequest_);
+    ExtractEmails(utf8, sink_, context_);
+    return !context_.stop.Requested();
   }
 
  private:
@@ -55,7 +52,7 @@ class ExtractTexts : public DocumentTexts {
   }
 
   AddressSink& sink_;
-  const std::atomic<bool>* stopRequest_;
+  const ExtractContext& context_;
   const SourceListener& onSource_;
   // The files whose texts came so far and that later texts may be nested in: the outer file
   // first, the file of the last text at the back.
@@ -63,10 +60,11 @@ class ExtractTexts : public DocumentTexts {
 };
 
 // Appends what the descriptor holds after the bytes.size() bytes read so far, until its end or
-// until bytes holds `limit` bytes, without moving its offset. Returns 0 or the error of the read
-// that failed. Reads go straight into bytes, sized by the file's size: a slice larger than what
-// is left would be cleared for nothing, and growing past the size would copy what was read.
-int ReadOn(int fd, size_t limit, std::string& bytes) {
+// until bytes holds `limit` bytes, without moving its offset, running the pump between slices.
+// Returns 0 or the error of the read that failed. Reads go straight into bytes, sized by the
+// file's size: a slice larger than what is left would be cleared for nothing, and growing past
+// the size would copy what was read.
+int AppendFileBytesUpTo(int fd, size_t limit, std::string& bytes, const EventPump& pump) {
   constexpr size_t kSlice = size_t(8) << 20;
   size_t expected = 0;
   struct stat st {};
@@ -96,49 +94,42 @@ int ReadOn(int fd, size_t limit, std::string& bytes) {
     }
     if (got == 0) return 0;
     // A large document read on the UI thread must not freeze the window.
-    PumpUiEvents();
+    pump.Run();
   }
 }
 
-// Gives the descriptor of a regular file (FIFOs, devices, sockets and folders are closed
-// unread), or -1.
-int KeepRegular(int fd) {
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+DocumentOptions OptionsFor(const ExtractContext& context, uint64_t sizeLimitBytes) {
+  DocumentOptions options;
+  options.sizeLimitBytes = sizeLimitBytes;
+  options.stop = context.stop;
+  options.pump = context.pump;
+  return options;
 }
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
 int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSink& sink,
-                              const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
+                              const ExtractContext& context, uint64_t sizeLimitBytes,
                               const SourceListener& onSource) try {
   sink.SourceBegins(displayPath, AddressSink::SourceStep::kNew);
   std::string bytes;
-  if (const int error = ReadOn(fd, kRecognizeBytes, bytes)) return error;
+  if (const int error = AppendFileBytesUpTo(fd, kRecognizeBytes, bytes, context.pump)) {
+    return error;
+  }
   const DocumentKind kind = RecognizeDocument(displayPath, bytes);
   if (!HasReader(kind)) {
     if (onSource) onSource(displayPath);
     // The head was read without moving the offset: the text is streamed from its start.
-    return ScanOpenFileForEmails(fd, sink, stopRequest);
+    return ScanOpenFileForEmails(fd, sink, context);
   }
   if (bytes.size() == kRecognizeBytes) {
-    if (const int error = ReadOn(fd, std::numeric_limits<size_t>::max(), bytes)) return error;
+    if (const int error =
+            AppendFileBytesUpTo(fd, std::numeric_limits<size_t>::max(), bytes, context.pump)) {
+      return error;
+    }
   }
-  DocumentOptions options;
-  options.sizeLimitBytes = sizeLimitBytes;
-  options.stopRequest = stopRequest;
-  ExtractTexts texts(displayPath, sink, stopRequest, onSource);
+  const DocumentOptions options = OptionsFor(context, sizeLimitBytes);
+  ExtractTexts texts(displayPath, sink, context, onSource);
   ReadDocumentAs(kind, displayPath, bytes, options, texts);
   return 0;
 } catch (const std::bad_alloc&) {
@@ -147,26 +138,24 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
 }
 
 void ScanDocumentForEmails(const std::string& path, AddressSink& sink,
-                           const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
+                           const ExtractContext& context, uint64_t sizeLimitBytes,
                            const SourceListener& onSource) {
   if (!FileExists(path)) return;
-  const Result<int> opened = OpenRegularFile(path);
+  const Result<UniqueFd> opened = OpenRegularFile(path);
   if (!opened.ok()) return;
-  Fd file{opened.value()};
-  ScanOpenDocumentForEmails(file.fd, path, sink, stopRequest, sizeLimitBytes, onSource);
+  ScanOpenDocumentForEmails(opened.value().get(), path, sink, context, sizeLimitBytes, onSource);
 }
 
 void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::string& displayPath,
-                             AddressSink& sink, const std::atomic<bool>* stopRequest,
+                             AddressSink& sink, const ExtractContext& context,
                              uint64_t sizeLimitBytes, const SourceListener& onSource) {
-  Fd file{
-      KeepRegular(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))};
-  if (file.fd < 0) return;
-  ScanOpenDocumentForEmails(file.fd, displayPath, sink, stopRequest, sizeLimitBytes, onSource);
+  const UniqueFd file = OpenRegularFileAt(folderFd, name);
+  if (!file.open()) return;
+  ScanOpenDocumentForEmails(file.get(), displayPath, sink, context, sizeLimitBytes, onSource);
 }
 
 void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,
-                       const SourceListener& onSource) {
+                       const ExtractContext& context, const SourceListener& onSource) {
   sink.SourceBegins(url, AddressSink::SourceStep::kNew);
   const DocumentKind kind = RecognizeDocument(url, body);
   if (!HasReader(kind)) {
@@ -174,12 +163,11 @@ void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink&
     if (onSource) onSource(url);
     // The blanks around the text can hold no address: scanning them too changes nothing found,
     // and keeps the lines and offsets of the page as received.
-    std::string unused;
-    ExtractEmails(body, &sink, unused);
+    ExtractEmails(body, sink, context);
     return;
   }
-  ExtractTexts texts(url, sink, nullptr, onSource);
-  ReadDocumentAs(kind, url, body, {}, texts);
+  ExtractTexts texts(url, sink, context, onSource);
+  ReadDocumentAs(kind, url, body, OptionsFor(context, 0), texts);
 }
 
 }  // namespace tessarine

@@ -5,7 +5,6 @@
 // thread (Scan File, Scan URLs) and on the folder worker; nothing is shared between calls.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,30 +21,30 @@ using SourceListener = std::function<void(std::string_view source)>;
 // ScanFileForEmails for a file that may be a document. A file that has no reader of its own
 // (plain text, anything unrecognised) is handed to ScanFileForEmails' reading unchanged, so that
 // it is streamed as before and never loaded whole. Any other is read whole; files nested in it
-// that are larger than sizeLimitBytes (0: no limit) are skipped. The stop request, StopFlag and
-// ClosingFlag end it between parts and between candidates. The path is also the first part of
-// every source path.
+// that are larger than sizeLimitBytes (0: no limit) are skipped. The context's stop token ends
+// it between parts and between candidates, and its pump runs between them. The path is also the
+// first part of every source path.
 void ScanDocumentForEmails(const std::string& path, AddressSink& sink,
-                           const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
+                           const ExtractContext& context, uint64_t sizeLimitBytes,
                            const SourceListener& onSource = {});
 
 // The same for the file named `name` in the open folder `folderFd` (as ScanFileForEmailsAt),
 // shown as displayPath in source paths.
 void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::string& displayPath,
-                             AddressSink& sink, const std::atomic<bool>* stopRequest,
+                             AddressSink& sink, const ExtractContext& context,
                              uint64_t sizeLimitBytes, const SourceListener& onSource = {});
 
 // The same for a regular file already open for reading, at its start; the caller keeps and
 // closes the descriptor. Returns 0, or the error of a read that failed (as
 // ScanOpenFileForEmails).
 int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSink& sink,
-                              const std::atomic<bool>* stopRequest, uint64_t sizeLimitBytes,
+                              const ExtractContext& context, uint64_t sizeLimitBytes,
                               const SourceListener& onSource = {});
 
 // The extraction of one fetched page, given its body as received (not trimmed). A page that
 // has no reader of its own is trimmed and extracted exactly as with the option off; any other
 // (HTML, an archive, a PDF...) is read as what it is, its source path starting with the URL.
 void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,
-                       const SourceListener& onSource = {});
+                       const ExtractContext& context, const SourceListener& onSource = {});
 
 }  // namespace tessarine

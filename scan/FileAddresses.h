@@ -7,14 +7,13 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Extract.h"
-#include "engine/Runtime.h"
+#include "engine/StopToken.h"
 #include "scan/AddressPlaces.h"
 
 namespace tessarine {
@@ -71,18 +70,18 @@ class FileAddresses : public AddressSink {
   // one only while no stop is requested, appended when the sink does not hold it yet. A
   // SourcedSink is told each source before its addresses, which come with their places, and the
   // size of its texts after them. False when a stop request ended it or is set.
-  bool HandTo(AddressSink& sink, const std::atomic<bool>* stopRequest) const {
+  bool HandTo(AddressSink& sink, const StopToken& stop) const {
     auto* sourced = RecordsSources() ? dynamic_cast<SourcedSink*>(&sink) : nullptr;
-    if (!sourced || sources_.empty()) return Offer(sink, sourced, 0, size(), stopRequest);
-    if (!Offer(sink, sourced, 0, sources_.front().first, stopRequest)) return false;
+    if (!sourced || sources_.empty()) return Offer(sink, sourced, 0, size(), stop);
+    if (!Offer(sink, sourced, 0, sources_.front().first, stop)) return false;
     for (size_t i = 0; i < sources_.size(); ++i) {
       const Source& source = sources_[i];
       sourced->SourceBegins(source.name, source.step);
       const size_t end = i + 1 < sources_.size() ? sources_[i + 1].first : size();
-      if (!Offer(sink, sourced, source.first, end, stopRequest)) return false;
+      if (!Offer(sink, sourced, source.first, end, stop)) return false;
       sourced->Scanned(source.bytes);
     }
-    return !StopRequested(stopRequest);
+    return !stop.Requested();
   }
 
  private:
@@ -94,7 +93,7 @@ class FileAddresses : public AddressSink {
   };
 
   bool Offer(AddressSink& sink, SourcedSink* sourced, size_t begin, size_t end,
-             const std::atomic<bool>* stopRequest) const {
+             const StopToken& stop) const {
     constexpr size_t kGroup = 32;
     std::string_view group[kGroup];
     for (size_t first = begin; first < end; first += kGroup) {
@@ -102,7 +101,7 @@ class FileAddresses : public AddressSink {
       for (size_t i = 0; i < count; ++i) group[i] = (*this)[first + i];
       if (count > 1) sink.Prefetch(std::span<const std::string_view>(group, count));
       for (size_t i = 0; i < count; ++i) {
-        if (StopRequested(stopRequest)) return false;
+        if (stop.Requested()) return false;
         if (sink.Contains(group[i])) continue;
         if (sourced) {
           sourced->AppendAt(group[i], places_.empty() ? AddressPlace{} : places_[first + i]);
@@ -111,7 +110,7 @@ class FileAddresses : public AddressSink {
         }
       }
     }
-    return !StopRequested(stopRequest);
+    return !stop.Requested();
   }
 
   std::string text_;          // the addresses, one after the other

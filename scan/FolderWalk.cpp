@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/UniqueFd.h"
 #include "read/Documents.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
@@ -59,37 +59,9 @@ bool NameLess(const std::string& a, const std::string& b) {
 constexpr unsigned kBatchesAheadPerThread = 8;
 constexpr size_t kWaitingAddressBytes = size_t(32) << 20;
 
-bool WalkStopped() {
-  return StopRequested(&FolderStopRequest);
-}
-
 bool IsHidden(const std::string& name) {
   return !name.empty() && name[0] == '.';
 }
-
-// A descriptor that closes itself.
-class FolderFd {
- public:
-  FolderFd() = default;
-  explicit FolderFd(int fd) : fd_(fd) {}
-  ~FolderFd() { Close(); }
-  FolderFd(FolderFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FolderFd& operator=(FolderFd&& other) noexcept {
-    if (this != &other) {
-      Close();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  void Close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct Entry {
   std::string name;
@@ -131,7 +103,7 @@ constexpr size_t kOpenFolders = 16;
 struct Frame {
   std::string base;  // the folder's path as shown, ending in "/"; may exceed any path limit
   std::string name;  // its name in its parent; empty for the chosen folder
-  FolderFd fd;
+  UniqueFd fd;
   dev_t device = 0;
   ino_t inode = 0;
   std::vector<std::string> subfolders;  // in listing order, once its files are done
@@ -152,12 +124,13 @@ bool SameFolder(int fd, const Frame& frame) {
 // than one name.
 class FileWalk {
  public:
-  explicit FileWalk(const FolderScanOptions& options) : options_(options) {
+  explicit FileWalk(const FolderScanOptions& options)
+      : options_(options), stop_(options.context.stop) {
     std::string base = options_.folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base.empty() || base.back() != '/') base += '/';
     // The chosen folder is walked whatever it is reached through, a link included.
-    FolderFd fd(::open(options_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(options_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     if (fd.open()) Enter(std::move(base), std::string(), std::move(fd));
   }
 
@@ -171,7 +144,7 @@ class FileWalk {
   // The same, with the size the file had when the walk looked at it.
   bool Next(int& folderFd, const std::string*& name, std::string& path, uint64_t& size) {
     for (;;) {
-      if (WalkStopped()) return false;
+      if (stop_.Requested()) return false;
       if (stack_.empty()) return false;
       if (inFiles_) {
         if (NextFile(folderFd, name, path, size)) return true;
@@ -185,7 +158,7 @@ class FileWalk {
       }
       if (!Reopen(stack_.size() - 1)) continue;
       const std::string& child = top.subfolders[top.next++];
-      FolderFd fd(::openat(top.fd.get(), child.c_str(), kSubfolderFlags));
+      UniqueFd fd(::openat(top.fd.get(), child.c_str(), kSubfolderFlags));
       if (fd.open()) Enter(top.base + child + '/', child, std::move(fd));
     }
   }
@@ -194,7 +167,7 @@ class FileWalk {
   // Takes the open folder as the walk's current one and lists the files that the mask
   // selects. A folder that cannot be listed, or that is one of its own ancestors (a folder
   // mounted inside itself), gives nothing.
-  void Enter(std::string base, std::string name, FolderFd fd) {
+  void Enter(std::string base, std::string name, UniqueFd fd) {
     struct stat self {};
     if (::fstat(fd.get(), &self) != 0) return;
     for (const Frame& ancestor : stack_) {
@@ -223,7 +196,7 @@ class FileWalk {
   bool NextFile(int& folderFd, const std::string*& name, std::string& path, uint64_t& size) {
     const Frame& current = stack_.back();
     while (nextFile_ < files_.size()) {
-      if (WalkStopped()) return false;
+      if (stop_.Requested()) return false;
       const std::string& file = files_[nextFile_++];
       // Links are followed for files: a link's size and kind are its target's. A link that
       // leads nowhere, or a file that vanished since the listing, gives nothing.
@@ -278,7 +251,7 @@ class FileWalk {
     if (stack_.empty()) return;
     Frame& parent = stack_.back();
     if (parent.fd.open() || parent.Exhausted() || !done.fd.open()) return;
-    FolderFd up(::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd up(::openat(done.fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     if (up.open() && SameFolder(up.get(), parent)) {
       parent.fd = std::move(up);
       Held(stack_.size() - 1);
@@ -294,7 +267,7 @@ class FileWalk {
     while (from > 0 && !stack_[from].fd.open()) --from;
     for (size_t i = from + 1; i <= index; ++i) {
       Frame& frame = stack_[i];
-      FolderFd fd(::openat(stack_[i - 1].fd.get(), frame.name.c_str(), kSubfolderFlags));
+      UniqueFd fd(::openat(stack_[i - 1].fd.get(), frame.name.c_str(), kSubfolderFlags));
       if (!fd.open() || !SameFolder(fd.get(), frame)) {
         for (size_t j = i; j <= index; ++j) stack_[j].next = stack_[j].subfolders.size();
         return false;
@@ -321,6 +294,7 @@ class FileWalk {
   }
 
   const FolderScanOptions& options_;
+  const StopToken stop_;
   // The chosen folder at the front, the folder being walked at the back.
   std::vector<Frame> stack_;
   bool inFiles_ = false;        // the back folder's files are being handed out
@@ -334,13 +308,15 @@ class FileWalk {
 
 // Files of one folder, read in walk order by one worker into one list of addresses.
 struct FileBatch {
-  FileBatch(FolderFd fd, std::string_view shownBase, const FolderScanOptions& options)
+  FileBatch(UniqueFd fd, std::string_view shownBase, const FolderScanOptions& options)
       : folder(std::move(fd)),
         base(shownBase),
+        context(options.context),
         readDocuments(options.readDocuments),
         nestedLimit(options.skipBigFiles ? options.sizeLimitBytes : 0) {}
-  FolderFd folder;
+  UniqueFd folder;
   std::string base;  // the folder as shown, ending in "/": the start of each file's path
+  ExtractContext context;
   bool readDocuments;
   uint64_t nestedLimit;  // the largest file nested in a document; 0: any
   std::vector<std::string> names;
@@ -350,14 +326,13 @@ struct FileBatch {
   void ScanInto(FileAddresses& found) const {
     found.SetRecord(record);
     for (const std::string& name : names) {
-      if (WalkStopped()) return;
+      if (context.stop.Requested()) return;
       if (readDocuments) {
         // The read tells the sink each source itself, the nested ones too.
-        ScanDocumentForEmailsAt(folder.get(), name, base + name, found, &FolderStopRequest,
-                                nestedLimit);
+        ScanDocumentForEmailsAt(folder.get(), name, base + name, found, context, nestedLimit);
       } else {
         if (found.RecordsSources()) found.SourceBegins(base + name, AddressSink::SourceStep::kNew);
-        ScanFileForEmailsAt(folder.get(), name, found, &FolderStopRequest);
+        ScanFileForEmailsAt(folder.get(), name, found, context);
       }
     }
   }
@@ -410,6 +385,8 @@ BatchLimits PoolBatchLimits(bool readDocuments) {
 }
 
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
+  const ExtractContext& context = options.context;
+  const StopToken stop = context.stop;
   const unsigned threads = options.threads == 0 ? DefaultScanThreads() : options.threads;
   const BatchLimits batchLimits = PoolBatchLimits(options.readDocuments);
   FileWalk walk(options);
@@ -419,13 +396,13 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   if (threads == 1) {
     while (walk.Next(folderFd, name, path)) {
       if (options.fileReached) options.fileReached(path);
-      if (WalkStopped()) return;
+      if (stop.Requested()) return;
       if (options.readDocuments) {
-        ScanDocumentForEmailsAt(folderFd, *name, path, sink, &FolderStopRequest,
+        ScanDocumentForEmailsAt(folderFd, *name, path, sink, context,
                                 options.skipBigFiles ? options.sizeLimitBytes : 0);
       } else {
         sink.SourceBegins(path, AddressSink::SourceStep::kNew);
-        ScanFileForEmailsAt(folderFd, *name, sink, &FolderStopRequest);
+        ScanFileForEmailsAt(folderFd, *name, sink, context);
       }
     }
     return;
@@ -437,8 +414,8 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   limits.maxItems = size_t(kBatchesAheadPerThread) * threads;
   limits.maxWaitingBytes = kWaitingAddressBytes;
   OrderedPool<FileAddresses> pool(
-      limits, [&sink](FileAddresses& found) { return found.HandTo(sink, &FolderStopRequest); },
-      WalkStopped);
+      limits, [&sink, &stop](FileAddresses& found) { return found.HandTo(sink, stop); },
+      [&stop] { return stop.Requested(); });
   const FileAddresses::Record record = FileAddresses::RecordFor(sink);
   std::shared_ptr<FileBatch> batch;
   // Hands the batch to a worker; false once the hand-back has ended on a stop.
@@ -456,7 +433,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
       if (!submit() || !pool.Finish()) return;
       options.fileReached(path);
     }
-    if (WalkStopped()) return;
+    if (stop.Requested()) return;
     const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
     if (batch && base != batch->base && !submit()) return;
     if (!batch) {
@@ -469,7 +446,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
         fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
       }
       if (fd < 0) continue;  // as a file that cannot be opened
-      batch = std::make_shared<FileBatch>(FolderFd(fd), base, options);
+      batch = std::make_shared<FileBatch>(UniqueFd(fd), base, options);
       batch->record = record;
     }
     batch->names.push_back(*name);

@@ -37,6 +37,10 @@ struct FolderScanOptions {
   // Look inside documents, mail and archives: each file is read as what it is, and files nested
   // in it are held to sizeLimitBytes while skipBigFiles is set. Off by default.
   bool readDocuments = false;
+  // The lists, the exclusion filter and the stop token that the scan extracts with. The token
+  // is read before every file and every sub-folder too, and ends the whole walk. The pump runs
+  // only when the walk runs on the pump's own thread.
+  ExtractContext context;
   // Threads that read and extract the files, documents included; 0 means one per core. With 1
   // the walking thread reads every file itself. Whatever the number, the sink sees the same
   // addresses in the same order: the walk's order, each file's addresses in the order found.
@@ -68,7 +72,7 @@ bool FolderExists(const std::string& path);
 bool FileMaskMatches(std::string_view name, std::string_view mask);
 
 // Walks options.folder and hands every file that passes the mask and the skip rules to
-// ScanFileForEmails with the sink and FolderStopRequest (engine/Runtime.h). With more than one
+// ScanFileForEmails with the sink and options.context. With more than one
 // thread, the walk stays on the calling thread (it defines the order) and hands out the files in
 // batches of one folder's consecutive files; workers read each batch into a list of its own, and
 // the calling thread hands those lists to the sink in walk order, making with the sink the very
@@ -77,8 +81,8 @@ bool FileMaskMatches(std::string_view name, std::string_view mask);
 // threads that point may lie a few files behind the file the walk had reached. Batches read ahead
 // of the oldest one still being read are bounded in number and in bytes of addresses waiting.
 // Each folder's own files come first, in name order (ASCII letters without case, then bytes), then
-// its sub-folders one by one, each walked completely before the next. FolderStopRequest, StopFlag
-// and ClosingFlag are read before every file and every sub-folder, and end the whole walk. A folder
+// its sub-folders one by one, each walked completely before the next. The context's stop token
+// is read before every file and every sub-folder, and ends the whole walk. A folder
 // that cannot be listed, a file that vanishes or cannot be read, contributes nothing; the walk goes
 // on. Depth is no limit: each folder and file is opened from its parent folder's descriptor, so a
 // path may grow past the system's longest, and only a few folders are held open at a time. Any

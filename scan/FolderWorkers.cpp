@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "engine/Runtime.h"
 #include "read/Documents.h"
 
 namespace tessarine {
@@ -17,7 +16,7 @@ void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink>
 }
 
 FolderScanWorkers::~FolderScanWorkers() {
-  FolderStopRequest = true;
+  stopRequest_ = true;
   JoinAll();
 }
 

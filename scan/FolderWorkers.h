@@ -1,10 +1,12 @@
 // The folder scan's worker threads: each runs one walk (ScanFolderTree) into its own hand-over
 // queue. FolderScanWorkers owns the threads it starts; its end is the one shutdown path: it
 // sets the folder stop request and joins every worker, so that no worker outlives what it reads.
-// The worker reads only its FolderScanOptions, the file system, the stop flags and the current
-// list snapshots. Start and JoinAll: the owner's thread (the UI thread in the window).
+// The worker reads only its FolderScanOptions, the file system, and what their context points
+// at: the owner's stop flags and exclusion filter, which the owner keeps until this has ended.
+// Start and JoinAll: the owner's thread (the UI thread in the window).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,9 +24,11 @@ void FolderScanWorker(FolderScanOptions options, std::shared_ptr<FolderScanSink>
 
 class FolderScanWorkers {
  public:
-  FolderScanWorkers() = default;
-  // Asks every worker still running to end (FolderStopRequest) and waits for each; each ends at
-  // its next check.
+  // stopRequest: the owner's folder stop request, which every worker's stop token watches; it
+  // outlives this.
+  explicit FolderScanWorkers(std::atomic<bool>& stopRequest) : stopRequest_(stopRequest) {}
+  // Asks every worker still running to end (sets the stop request) and waits for each; each
+  // ends at its next check.
   ~FolderScanWorkers();
   FolderScanWorkers(const FolderScanWorkers&) = delete;
   FolderScanWorkers& operator=(const FolderScanWorkers&) = delete;
@@ -39,6 +43,7 @@ class FolderScanWorkers {
   void JoinAll();
 
  private:
+  std::atomic<bool>& stopRequest_;
   std::mutex mutex_;
   // guarded by mutex_: each running thread with its queue
   std::vector<std::pair<std::thread, std::shared_ptr<FolderScanSink>>> running_;

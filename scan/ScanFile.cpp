@@ -1,7 +1,5 @@
 #include "scan/ScanFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Runtime.h"
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/ZeroedBlock.h"
@@ -98,16 +95,9 @@ class PooledPiece {
   std::unique_ptr<Piece> piece_;
 };
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Reads more into the piece; at the end of the file or on a failed read (whose error is kept)
 // gives false.
-bool ReadOn(int fd, Piece& piece, size_t want, int& error) {
+bool ReadMoreIntoPiece(int fd, Piece& piece, size_t want, int& error) {
   const ssize_t got = piece.ReadMore(fd, want);
   if (got < 0) error = errno;
   return got > 0;
@@ -115,13 +105,13 @@ bool ReadOn(int fd, Piece& piece, size_t want, int& error) {
 
 // Scans the rest of a file without a signature piece by piece, so that only one piece is held
 // at a time. The text ends at the first zero byte. Gives the error of a failed read, or 0.
-int ScanPlainText(int fd, Piece& piece, AddressSink& sink, const std::atomic<bool>* stopRequest) {
+int ScanPlainText(int fd, Piece& piece, AddressSink& sink, const ExtractContext& context) {
   size_t searched = 0;  // bytes of the piece already known to hold no zero byte
   bool end = false;
   int error = 0;
   for (;;) {
     if (!end && piece.size() < kPieceSize) {
-      if (!ReadOn(fd, piece, kPieceSize - piece.size(), error)) end = true;
+      if (!ReadMoreIntoPiece(fd, piece, kPieceSize - piece.size(), error)) end = true;
     }
     if (const void* nul = std::memchr(piece.data() + searched, '\0', piece.size() - searched)) {
       piece.Truncate(static_cast<const char*>(nul) - piece.data());
@@ -134,55 +124,41 @@ int ScanPlainText(int fd, Piece& piece, AddressSink& sink, const std::atomic<boo
         --cut;
       if (cut == 0) {
         // One run of candidate material fills the piece: read on until it ends.
-        if (!ReadOn(fd, piece, piece.size(), error)) end = true;
+        if (!ReadMoreIntoPiece(fd, piece, piece.size(), error)) end = true;
         continue;
       }
     }
-    if (!ExtractEmailsPiece(piece.view(cut), sink, stopRequest)) return error;
+    if (!ExtractEmailsPiece(piece.view(cut), sink, context)) return error;
     if (end) return error;
     piece.Consume(cut);
     searched = piece.size();
-    PumpUiEvents();
+    context.pump.Run();
   }
-}
-
-// Keeps a regular file only: a FIFO, socket or device holds no file text, and reading one can
-// block or act. Opened without waiting, so that a FIFO is never waited on.
-int KeepRegularFile(int fd) {
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
 
-void ScanFileForEmails(const std::string& path, AddressSink& sink,
-                       const std::atomic<bool>* stopRequest) {
+void ScanFileForEmails(const std::string& path, AddressSink& sink, const ExtractContext& context) {
   if (!FileExists(path)) return;
-  const Result<int> opened = OpenRegularFile(path);
+  const Result<UniqueFd> opened = OpenRegularFile(path);
   if (!opened.ok()) return;  // no lines: nothing to find
-  Fd file{opened.value()};
-  ScanOpenFileForEmails(file.fd, sink, stopRequest);
+  ScanOpenFileForEmails(opened.value().get(), sink, context);
 }
 
 void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
-                         const std::atomic<bool>* stopRequest) {
-  Fd file{KeepRegularFile(
-      ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))};
-  if (file.fd < 0) return;
-  ScanOpenFileForEmails(file.fd, sink, stopRequest);
+                         const ExtractContext& context) {
+  const UniqueFd file = OpenRegularFileAt(folderFd, name);
+  if (!file.open()) return;
+  ScanOpenFileForEmails(file.get(), sink, context);
 }
 
-int ScanOpenFileForEmails(int fd, AddressSink& sink, const std::atomic<bool>* stopRequest) {
+int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& context) {
   PooledPiece pooled;
   Piece& piece = pooled.get();
   int error = 0;
   // Enough bytes to see the signature.
   while (piece.size() < 3) {
-    if (!ReadOn(fd, piece, 3 - piece.size(), error)) break;
+    if (!ReadMoreIntoPiece(fd, piece, 3 - piece.size(), error)) break;
   }
   if (error != 0) return error;
   size_t skip = 0;
@@ -190,21 +166,23 @@ int ScanOpenFileForEmails(int fd, AddressSink& sink, const std::atomic<bool>* st
   // Joining the lines with CR LF cannot change a candidate (no line break belongs to one), and
   // the scanner treats each ill-formed UTF-8 sequence exactly as the U+FFFD that decoding would
   // put in its place, so text without a signature is scanned as it lies.
-  if (encoding == TextEncoding::Ansi) return ScanPlainText(fd, piece, sink, stopRequest);
+  if (encoding == TextEncoding::Ansi) return ScanPlainText(fd, piece, sink, context);
   // A signed file is decided as a whole (one ill-formed sequence empties a UTF-8 text), so it
   // is read whole, into the piece, which grows by doubling.
-  while (ReadOn(fd, piece, std::max(kPieceSize, piece.size()), error)) PumpUiEvents();
+  while (ReadMoreIntoPiece(fd, piece, std::max(kPieceSize, piece.size()), error)) {
+    context.pump.Run();
+  }
   if (error != 0) return error;
   const std::string_view bytes = piece.view(piece.size()).substr(skip);
   if (encoding == TextEncoding::Utf8Bom) {
     if (!IsValidUtf8(bytes)) return 0;
-    ExtractEmailsPiece(bytes.substr(0, bytes.find('\0')), sink, stopRequest);
+    ExtractEmailsPiece(bytes.substr(0, bytes.find('\0')), sink, context);
     return 0;
   }
   const std::string text = Utf16ToUtf8UpToNul(bytes, encoding == TextEncoding::Utf16Be);
   // A block grown far beyond a piece is let go before the decoded text is scanned.
   piece.Clear();
-  ExtractEmailsPiece(text, sink, stopRequest);
+  ExtractEmailsPiece(text, sink, context);
   return 0;
 }
 

@@ -2,7 +2,6 @@
 // on the folder worker for every file of a folder scan; never reports an error.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "engine/Extract.h"
@@ -13,19 +12,19 @@ namespace tessarine {
 // that names no existing file, or one that cannot be opened, gives nothing. A file without a
 // signature is scanned as it lies, one piece of a few MiB at a time, since decoding could not
 // change what is found; a signed file is held whole (bytes, then for UTF-16 one decoded text).
-// A read error part way through keeps what the pieces before it gave.
-void ScanFileForEmails(const std::string& path, AddressSink& sink,
-                       const std::atomic<bool>* stopRequest = nullptr);
+// A read error part way through keeps what the pieces before it gave. The context's pump runs
+// between pieces, and its stop token ends the scan.
+void ScanFileForEmails(const std::string& path, AddressSink& sink, const ExtractContext& context);
 
-// The same for the file named `name` in the open folder `folderFd`: a file whose path is longer
-// than the system takes can still be reached one folder at a time. A link is followed.
+// The same for the file named `name` in the open folder `folderFd` (OpenRegularFileAt): a file
+// whose path is longer than the system takes can still be reached one folder at a time. A link
+// is followed.
 void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
-                         const std::atomic<bool>* stopRequest = nullptr);
+                         const ExtractContext& context);
 
 // The same for a regular file already open for reading, from its start; the caller keeps and
 // closes the descriptor. Returns 0, or the error of the read that failed: what the file gave
 // before that read has reached the sink.
-int ScanOpenFileForEmails(int fd, AddressSink& sink,
-                          const std::atomic<bool>* stopRequest = nullptr);
+int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& context);
 
 }  // namespace tessarine

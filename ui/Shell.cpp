@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "engine/Runtime.h"
+#include "engine/DataFolder.h"
 #include "ui/MessageBoxes.h"
 
 namespace tessarine {
@@ -82,7 +82,7 @@ void OpenWebPage(const QString& url) {
 }
 
 void OpenDocument(const QString& dir, const QString& name) {
-  const QString path = (dir.isEmpty() ? QString::fromStdString(GetDataDir()) : dir) + name;
+  const QString path = (dir.isEmpty() ? QString::fromStdString(DataDir()) : dir) + name;
   if (!QFileInfo(path).isFile()) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

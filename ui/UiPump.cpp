@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <chrono>
 
-#include "engine/Runtime.h"
-
 namespace tessarine {
 
 namespace {
@@ -23,8 +21,8 @@ void PumpPendingEvents() {
 
 }  // namespace
 
-void InstallUiPump() {
-  InstallPumpUiEvents(&PumpPendingEvents);
+EventPump UiEventPump() {
+  return EventPump::ForThisThread(&PumpPendingEvents);
 }
 
 }  // namespace tessarine

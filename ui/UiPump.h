@@ -1,9 +1,13 @@
-// Installs PumpUiEvents for the calling (UI) thread: long work on that thread then lets the
-// window's pending events run between candidates.
+// The pump of the window's events: long work on the UI thread runs it between candidates, files
+// and pages, so that the window stays responsive and its Stop buttons are seen.
 #pragma once
+
+#include "engine/EventPump.h"
 
 namespace tessarine {
 
-void InstallUiPump();
+// A pump for the calling (UI) thread that runs Qt's pending events, at most every few
+// milliseconds; on any other thread it does nothing.
+EventPump UiEventPump();
 
 }  // namespace tessarine

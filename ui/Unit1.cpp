@@ -26,8 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "engine/DataFolder.h"
 #include "engine/Exclude.h"
-#include "engine/Runtime.h"
 #include "engine/Validation.h"
 #include "scan/FolderWorkers.h"
 #include "settings/uSaveReg.h"
@@ -399,12 +399,12 @@ void TForm1::FormCreate() {
     // the same application-wide filter.
     step([&] { qApp->installEventFilter(this); });
     step([&] { setAcceptDrops(true); });
-    step([&] { ReplaceExcludeList(ExcludeSnapshot::Build({})); });
+    step([&] { state_.exclude.Replace(ExcludeSnapshot::Build({})); });
     step([&] { CheckBox1->setChecked(ReadRegBool(QStringLiteral("RecursiveScanFolders"), true)); });
     step([&] { CheckBox2->setChecked(ReadRegBool(QStringLiteral("SendTo"), false)); });
     step([&] {
       CheckBox3->setChecked(ReadRegBool(QStringLiteral("ExcludeEmails"), false));
-      ExcludeEnabled = CheckBox3->isChecked();
+      state_.exclude.SetEnabled(CheckBox3->isChecked());
     });
     step(
         [&] { CheckBox4->setChecked(ReadRegBool(QStringLiteral("NotifyMeOnNewVersions"), true)); });
@@ -421,7 +421,8 @@ void TForm1::FormCreate() {
       PageControl2->setCurrentIndex(0);
     });
     step([&] {
-      ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? GetDataDir() : dataDir_.toStdString()));
+      ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? DataDir() : dataDir_.toStdString(),
+                                 state_.tlds, state_.pump));
     });
     step([&] { LoadExcludeList(); });
     step([&] { ApplyCommandLine(); });
@@ -454,7 +455,8 @@ QString TForm1::ExcludeFilePath() {
 }
 
 void TForm1::LoadExcludeList() {
-  const std::string text = LoadExcludeListFromFile(ExcludeFilePath().toStdString());
+  const std::string text =
+      LoadExcludeListFromFile(ExcludeFilePath().toStdString(), state_.exclude, state_.pump);
   const QString boxText =
       QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   // The box raises its change only when its text really changes.
@@ -472,12 +474,12 @@ void TForm1::Memo6Change() {
       file.commit();
     }
   }
-  ReplaceExcludeList(ExcludeListFromBoxText(utf8));
+  state_.exclude.Replace(ExcludeListFromBoxText(utf8));
 }
 
 void TForm1::Button24Click() {
   const QString entry = Edit5->text();
-  if (ExcludeList()->Contains(entry.toStdString())) return;
+  if (state_.exclude.Current()->Contains(entry.toStdString())) return;
   const QString text = Memo6->toPlainText();
   QTextCursor cursor(Memo6->document());
   cursor.movePosition(QTextCursor::End);
@@ -499,7 +501,7 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::CheckBox3Click() {
-  ExcludeEnabled = CheckBox3->isChecked();
+  state_.exclude.SetEnabled(CheckBox3->isChecked());
   WriteRegBool(QStringLiteral("ExcludeEmails"), CheckBox3->isChecked());
 }
 
@@ -532,13 +534,13 @@ void TForm1::SpinEdit1Change() {
 }
 
 bool TForm1::FormCloseQuery() {
-  ClosingFlag = true;
+  state_.closing = true;
   return true;
 }
 
 void TForm1::FormClose() {
   SaveWindowPlacement(this);
-  ClosingFlag = true;
+  state_.closing = true;
 }
 
 void TForm1::FormKeyPress(QChar key) {

@@ -13,6 +13,7 @@
 
 #include "ui/ExportWriter.h"
 #include "ui/ScanPage.h"
+#include "ui/ScanState.h"
 
 class QAbstractButton;
 class QAction;
@@ -39,7 +40,7 @@ class TForm1 : public QMainWindow {
  public:
   // Builds the window and runs FormCreate; arguments are the program's command line, the
   // program's own name first. The data files are read from dataDir (ending in "/"), by default
-  // the program's data folder (GetDataDir).
+  // the program's data folder (DataDir).
   explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr,
                   const QString& dataDir = QString());
   ~TForm1() override;
@@ -109,6 +110,8 @@ class TForm1 : public QMainWindow {
   QFileDialog* SaveDialog1 = nullptr;
   // Writes the four Export commands' files; the window's end waits for those being written.
   ExportWriter& Exports() { return exports_; }
+  // The stop requests, the exclusion filter and the lists that the window's scans share.
+  ScanState& State() { return state_; }
 
   // The result panes of Scan File, Scan Folders, Scan Text and Scan URLs.
   ResultPane& Pane(Page page) const { return *scanPages_[static_cast<int>(page)].pane; }
@@ -226,6 +229,8 @@ class TForm1 : public QMainWindow {
   // or, during start-up, ends start-up.
   void Guarded(const std::function<void()>& handler);
 
+  // First: outlives the folder workers, which read it until they end.
+  ScanState state_;
   QStringList arguments_;
   QString dataDir_;
   ScanPage scanPages_[kScanPageCount];  // indexed by Page

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/Runtime.h"
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
@@ -103,7 +102,7 @@ class QueueTaker {
 }  // namespace
 
 void TForm1::ConnectFolderHandlers() {
-  folderWorkers_ = std::make_unique<FolderScanWorkers>();
+  folderWorkers_ = std::make_unique<FolderScanWorkers>(state_.folderStop);
   OnClick(Button3, &TForm1::Button3Click);
   OnClick(Button4, &TForm1::Button4Click);
   OnClick(Button5, &TForm1::Button5Click);
@@ -115,8 +114,8 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button4Click() {
-  StopFlag = false;
-  FolderStopRequest = false;
+  state_.stop = false;
+  state_.folderStop = false;
   const std::string folder = LocalPath(TrimText(Edit2->text()));
   if (!FolderExists(folder)) {
     ShowWarningBox(QStringLiteral("Directory does not exist!"));
@@ -140,6 +139,7 @@ void TForm1::Button4Click() {
   options.skipSystem = CheckBox7->isChecked();
   options.readDocuments = CheckBox9->isChecked();
 
+  options.context = state_.FolderScan();
   options.fileReached = folderWalkObserver_;
   if (folderWorkers_->Start(std::move(options), queue).ok()) {
     SetMarquee(ProgressBar2, true);
@@ -147,7 +147,7 @@ void TForm1::Button4Click() {
     Button4->setText(QStringLiteral("Wait..."));
     Button4->setEnabled(false);
     {
-      // A scan started on another page runs inside PumpUiEvents below, for as long as it
+      // A scan started on another page runs inside the pump below, for as long as it
       // takes; this timer keeps addresses arriving meanwhile.
       QTimer nestedTake;
       connect(&nestedTake, &QTimer::timeout, this, [&] { taker.Take(); });
@@ -156,15 +156,15 @@ void TForm1::Button4Click() {
         if (queue->Finished()) break;
         if (!taker.Pending()) queue->WaitForWork(kWaitSlice);
         taker.Take();
-        PumpUiEvents();
-        if (ClosingFlag) break;
+        state_.pump.Run();
+        if (state_.closing) break;
       }
     }
     // After the window began to close, what the worker still queues is dropped with its queue.
     // The rest of a walk that has ended is taken a slice at a time, the window's events between.
     if (queue->Finished()) {
       while (!taker.Take()) {
-        if (!ClosingFlag) PumpUiEvents();
+        if (!state_.closing) state_.pump.Run();
       }
     }
     Button5->setEnabled(false);
@@ -177,7 +177,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button5Click() {
-  FolderStopRequest = true;
+  state_.folderStop = true;
 }
 
 }  // namespace tessarine

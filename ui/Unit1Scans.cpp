@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "engine/Runtime.h"
 #include "engine/TextFile.h"
 #include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
@@ -73,7 +72,7 @@ void TForm1::TabSheet4Show() {
 
 void TForm1::ShowFinishMessage(const ResultPane& pane) {
   // After the window has started to close, a message would only keep a closed program alive.
-  if (!CheckBox5->isChecked() || ClosingFlag) return;
+  if (!CheckBox5->isChecked() || state_.closing) return;
   ShowInfoBox(QStringLiteral("Scan finished. %1 email(s) were found.").arg(pane.LineCount()));
 }
 
@@ -88,7 +87,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-  StopFlag = false;
+  state_.stop = false;
   const std::string path = LocalPath(TrimText(Edit1->text()));
   if (!FileExists(path)) {
     ShowWarningBox(QStringLiteral("File does not exist!"));
@@ -100,9 +99,9 @@ void TForm1::Button2Click() {
   SetMarquee(ProgressBar3, true);
   if (CheckBox9->isChecked()) {
     // Scan File has no size limit of its own, for the file or what it holds.
-    ScanDocumentForEmails(path, Pane1(), nullptr, 0);
+    ScanDocumentForEmails(path, Pane1(), state_.PageScan(), 0);
   } else {
-    ScanFileForEmails(path, Pane1());
+    ScanFileForEmails(path, Pane1(), state_.PageScan());
   }
   Pane1().RefreshPaneButtons();
   Button2->setEnabled(true);
@@ -112,11 +111,11 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button26Click() {
-  StopFlag = true;
+  state_.stop = true;
 }
 
 void TForm1::Button6Click() {
-  StopFlag = false;
+  state_.stop = false;
   const QString text = Memo4->toPlainText();
   if (TrimText(text).isEmpty()) return;
   SetMarquee(ProgressBar4, true);
@@ -125,8 +124,7 @@ void TForm1::Button6Click() {
   Pane3().ClearBox();
   // The box's own text may change while the scan pumps events; the scan reads this copy.
   const std::string utf8 = text.toStdString();
-  std::string unused;
-  ExtractEmails(utf8, &Pane3(), unused);
+  ExtractEmails(utf8, Pane3(), state_.PageScan());
   Pane3().RefreshPaneButtons();
   Button6->setEnabled(true);
   Button27->setEnabled(false);
@@ -135,7 +133,7 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::Button27Click() {
-  StopFlag = true;
+  state_.stop = true;
 }
 
 }  // namespace tessarine

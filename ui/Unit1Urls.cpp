@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <stdexcept>
 
-#include "engine/Runtime.h"
 #include "engine/TextFile.h"
 #include "scan/UrlFetch.h"
 #include "ui/MessageBoxes.h"
@@ -36,7 +35,7 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button25Click() {
-  StopFlag = false;
+  state_.stop = false;
   // The path is taken as typed: unlike Scan File, a space around it is part of the name.
   const std::string path = LocalPath(Edit4->text());
   if (!FileExists(path)) {
@@ -45,7 +44,7 @@ void TForm1::Button25Click() {
   }
   Button25->setEnabled(false);
   Button28->setEnabled(true);
-  const TextFileLines list = ReadTextFileLines(path);
+  const TextFileLines list = ReadTextFileLines(path, state_.pump);
   if (!list.ok() || list.value().empty()) {
     Button25->setEnabled(true);
     Button28->setEnabled(false);
@@ -60,8 +59,10 @@ void TForm1::Button25Click() {
   const bool readDocuments = CheckBox9->isChecked();
   ScanUrlListLines(
       list.value(), Pane5(),
-      [readDocuments](const std::string& url) { return FetchUrlInWorker(url, readDocuments); },
-      readDocuments);
+      [this, readDocuments](const std::string& url) {
+        return FetchUrlInWorker(url, state_.pump, &state_.closing, readDocuments);
+      },
+      state_.PageScan(), readDocuments);
   Pane5().RefreshPaneButtons();
   SetMarquee(ProgressBar1, false);
   Button8->setEnabled(true);
@@ -71,7 +72,7 @@ void TForm1::Button25Click() {
 }
 
 void TForm1::Button28Click() {
-  StopFlag = true;
+  state_.stop = true;
 }
 
 }  // namespace tessarine

@@ -89,13 +89,10 @@ bool ReadVersionRecord(int fd, FixedVersionRecord& record) {
 }  // namespace
 
 QString GetFileVersionText(const QString& fileName) {
-  const Result<int> opened = OpenRegularFile(QFile::encodeName(fileName).toStdString());
+  const Result<UniqueFd> opened = OpenRegularFile(QFile::encodeName(fileName).toStdString());
   if (!opened.ok()) return {};
-  const int fd = opened.value();
   FixedVersionRecord record{};
-  const bool found = ReadVersionRecord(fd, record);
-  ::close(fd);
-  if (!found) return {};
+  if (!ReadVersionRecord(opened.value().get(), record)) return {};
   return QStringLiteral("%1.%2.%3.%4")
       .arg(record.fileVersionMS >> 16)
       .arg(record.fileVersionMS & 0xFFFF)

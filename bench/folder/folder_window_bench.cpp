@@ -11,7 +11,6 @@
 #include <cstdio>
 
 #include "ui/ResultPane.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "update/MakerSites.h"
 
@@ -22,7 +21,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: folder-window-bench DIR [OUT]\n");
     return 2;
   }
-  tessarine::InstallUiPump();
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();
   tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")});

@@ -40,7 +40,6 @@
 
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "update/MakerSites.h"
 
@@ -132,7 +131,6 @@ int main(int argc, char** argv) {
   const bool ops = arguments.contains(QStringLiteral("--ops"));
   const bool idle = arguments.at(1) == QStringLiteral("--idle");
   const qsizetype outAt = arguments.indexOf(QStringLiteral("--out"));
-  tessarine::InstallUiPump();
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();
   tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")});

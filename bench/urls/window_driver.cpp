@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "ui/ResultPane.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "update/MakerSites.h"
 
@@ -21,7 +20,6 @@ int main(int argc, char** argv) {
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  tessarine::InstallUiPump();
   QString dataDir = QString::fromLocal8Bit(argv[1]);
   if (!dataDir.endsWith(QLatin1Char('/'))) dataDir += QLatin1Char('/');
   // The update check that the window starts by itself stays on this machine: no server name.

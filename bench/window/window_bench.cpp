@@ -17,7 +17,6 @@
 #include <cstring>
 
 #include "ui/ResultPane.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "update/MakerSites.h"
 
@@ -62,7 +61,6 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  tessarine::InstallUiPump();
   const char* mode = argc > 1 ? argv[1] : "";
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();

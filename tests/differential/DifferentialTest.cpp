@@ -19,9 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/EventPump.h"
 #include "engine/Exclude.h"
 #include "engine/Extract.h"
-#include "engine/Runtime.h"
+#include "engine/StopToken.h"
 #include "engine/Validation.h"
 #include "engine/Wildcard.h"
 #include "scan/ScanFile.h"
@@ -103,66 +104,62 @@ std::string Describe(const ExtractionCase& c) {
   return out.str();
 }
 
-void UseProductLists(const ExtractionCase& c) {
-  SetTldLists(c.generic, c.country);
-  ReplaceExcludeList(ExcludeSnapshot::Build(c.excludeLines));
-  ExcludeEnabled = c.excludeEnabled;
-}
+// The product engine's lists for the case, held as a program that runs scans holds them.
+class ProductLists {
+ public:
+  explicit ProductLists(const ExtractionCase& c) : tlds_(TldLists::Build(c.generic, c.country)) {
+    exclude_.Replace(ExcludeSnapshot::Build(c.excludeLines));
+    exclude_.SetEnabled(c.excludeEnabled);
+  }
+  ProductLists(const ProductLists&) = delete;
+  ProductLists& operator=(const ProductLists&) = delete;
+
+  const ExcludeFilter& exclude() const { return exclude_; }
+
+  // What an extraction is given: these lists, the stop request (nullptr: none), and, as on the
+  // window's UI thread, a pump with nothing to do, which selects the pumping path.
+  ExtractContext Context(const std::atomic<bool>* stop = nullptr, bool onUiThread = false) const {
+    ExtractContext context;
+    context.tlds = tlds_;
+    context.exclude = &exclude_;
+    context.stop = StopToken(stop);
+    if (onUiThread) context.pump = EventPump::ForThisThread([] {});
+    return context;
+  }
+
+ private:
+  std::shared_ptr<const TldLists> tlds_;
+  ExcludeFilter exclude_;
+};
 
 reference::Lists ReferenceLists(const ExtractionCase& c) {
   return {c.generic, c.country, reference::BuildExcludeList(c.excludeLines), c.excludeEnabled};
 }
 
-// For as long as it lives, extractions on this thread run as on the window's UI thread, which
-// pumps its events between candidates (here a pump with nothing to do).
-class AsOnTheUiThread {
- public:
-  AsOnTheUiThread() { InstallPumpUiEvents(&NoEvents); }
-  ~AsOnTheUiThread() { InstallPumpUiEvents(nullptr); }
-  AsOnTheUiThread(const AsOnTheUiThread&) = delete;
-  AsOnTheUiThread& operator=(const AsOnTheUiThread&) = delete;
-
- private:
-  static void NoEvents() {}
-};
-
-// Both engines on the case's text, with a sink (off and on the UI thread) and without; a
-// description of the first difference, or nothing when they agree. *found receives the
-// reference's lines.
+// Both engines on the case's text, the product off and on the UI thread; a description of the
+// first difference, or nothing when they agree. *found receives the reference's lines.
 std::optional<std::string> ExtractionDisagreement(const ExtractionCase& c,
                                                   std::vector<std::string>* found = nullptr) {
-  UseProductLists(c);
+  const ProductLists product(c);
   const reference::Lists lists = ReferenceLists(c);
-  if (ExcludeList()->entries() != lists.exclude) {
-    return "exclusion list: product " + EscapeList(ExcludeList()->entries()) + ", reference " +
-           EscapeList(lists.exclude);
+  if (product.exclude().Current()->entries() != lists.exclude) {
+    return "exclusion list: product " + EscapeList(product.exclude().Current()->entries()) +
+           ", reference " + EscapeList(lists.exclude);
   }
   AddressList productSink;
-  std::string productOutput = "not cleared";
-  ExtractEmails(c.text, &productSink, productOutput);
+  ExtractEmails(c.text, productSink, product.Context());
   reference::Sink referenceSink;
-  std::string referenceOutput;
-  reference::ExtractEmails(c.text, &referenceSink, referenceOutput, lists);
+  reference::ExtractEmails(c.text, referenceSink, lists);
   if (found) *found = referenceSink.lines();
-  if (productSink.lines() != referenceSink.lines() || !productOutput.empty()) {
-    return "with a sink: product " + EscapeList(productSink.lines()) + " and output " +
-           Escape(productOutput) + ", reference " + EscapeList(referenceSink.lines());
+  if (productSink.lines() != referenceSink.lines()) {
+    return "with a sink: product " + EscapeList(productSink.lines()) + ", reference " +
+           EscapeList(referenceSink.lines());
   }
   AddressList pumpedSink;
-  {
-    const AsOnTheUiThread ui;
-    ExtractEmails(c.text, &pumpedSink, productOutput);
-  }
+  ExtractEmails(c.text, pumpedSink, product.Context(nullptr, true));
   if (pumpedSink.lines() != referenceSink.lines()) {
     return "with a sink on the UI thread: product " + EscapeList(pumpedSink.lines()) +
            ", reference " + EscapeList(referenceSink.lines());
-  }
-  productOutput = "not cleared";
-  ExtractEmails(c.text, nullptr, productOutput);
-  reference::ExtractEmails(c.text, nullptr, referenceOutput, lists);
-  if (productOutput != referenceOutput) {
-    return "without a sink: product " + Escape(productOutput) + ", reference " +
-           Escape(referenceOutput);
   }
   return std::nullopt;
 }
@@ -187,17 +184,13 @@ class StoppingList : public AddressList {
 // falls among the groups in which addresses reach the sink or are looked ahead for.
 std::optional<std::string> StoppedExtractionDisagreement(const ExtractionCase& c, size_t limit,
                                                          const std::vector<std::string>& whole) {
-  UseProductLists(c);
+  const ProductLists product(c);
   const std::vector<std::string> expected(
       whole.begin(), whole.begin() + static_cast<ptrdiff_t>(std::min(limit, whole.size())));
   for (const bool onUiThread : {false, true}) {
     std::atomic<bool> stop{false};
     StoppingList sink(limit, stop);
-    {
-      std::optional<AsOnTheUiThread> ui;
-      if (onUiThread) ui.emplace();
-      ExtractEmailsPiece(c.text, sink, &stop);
-    }
+    ExtractEmailsPiece(c.text, sink, product.Context(&stop, onUiThread));
     if (sink.lines() != expected) {
       return "stopped after " + std::to_string(limit) + " lines" +
              (onUiThread ? " on the UI thread" : "") + ": product " + EscapeList(sink.lines()) +
@@ -233,10 +226,10 @@ class TempFolder {
 
 // The file scan of both engines on a file holding c.text as its bytes.
 std::optional<std::string> FileDisagreement(const ExtractionCase& c, const TempFolder& folder) {
-  UseProductLists(c);
+  const ProductLists product(c);
   const std::string path = folder.Write("scan.txt", c.text);
   AddressList productSink;
-  ScanFileForEmails(path, productSink);
+  ScanFileForEmails(path, productSink, product.Context());
   reference::Sink referenceSink;
   reference::ScanFileForEmails(path, referenceSink, ReferenceLists(c));
   if (productSink.lines() != referenceSink.lines()) {
@@ -529,9 +522,10 @@ TEST(DifferentialTable, FileScanAgreesForEverySignature) {
     }
   }
   // A missing path and a folder give nothing in both.
+  const ProductLists lists(ExtractionCase{{}, kGeneric, kCountry, {}, false});
   for (const std::string& path : {folder.path() + "/missing.txt", folder.path()}) {
     AddressList product;
-    ScanFileForEmails(path, product);
+    ScanFileForEmails(path, product, lists.Context());
     reference::Sink expected;
     reference::ScanFileForEmails(path, expected, {kGeneric, kCountry, {}, false});
     EXPECT_EQ(product.lines(), expected.lines()) << path;
@@ -580,9 +574,9 @@ TEST(DifferentialTable, StrictSyntaxAgreesOnAddressForms) {
   };
   for (const auto& tlds : std::vector<std::vector<std::string>>{
            {"com", "uk"}, {"(?i)com", "c.m"}, {"(", "[a-z]+"}, {"com$", " net "}}) {
-    SetTldLists(tlds, {});
+    const auto lists = TldLists::Build(tlds, {});
     for (const auto& address : addresses) {
-      EXPECT_EQ(IsValidEmail(address), reference::IsValidEmail(address, tlds, {}))
+      EXPECT_EQ(IsValidEmail(address, *lists), reference::IsValidEmail(address, tlds, {}))
           << Escape(address) << " with " << EscapeList(tlds);
     }
   }
@@ -640,8 +634,7 @@ TEST(DifferentialRandom, ExtractionAgrees) {
       reference::Lists lists = ReferenceLists(c);
       lists.excludeEnabled = false;
       reference::Sink unfiltered;
-      std::string unused;
-      reference::ExtractEmails(c.text, &unfiltered, unused, lists);
+      reference::ExtractEmails(c.text, unfiltered, lists);
       ++sampled;
       excludedSomething += unfiltered.lines().size() > lines.size();
     }
@@ -761,10 +754,10 @@ TEST(DifferentialRandom, StrictSyntaxAgrees) {
     const auto generic = differential::RandomTldList(rng);
     const auto country = differential::RandomTldList(rng);
     const std::string address = differential::RandomAddressLike(rng);
-    SetTldLists(generic, country);
+    const auto lists = TldLists::Build(generic, country);
     const bool expected = reference::IsValidEmail(address, generic, country);
     valid += expected;
-    ASSERT_EQ(IsValidEmail(address), expected)
+    ASSERT_EQ(IsValidEmail(address, *lists), expected)
         << Escape(address) << " with generic " << EscapeList(generic) << ", country "
         << EscapeList(country) << "; " << ReplayHint(index);
   });

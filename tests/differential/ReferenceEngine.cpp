@@ -354,8 +354,7 @@ bool Sink::Contains(std::string_view address) const {
   return false;
 }
 
-void ExtractEmails(std::string_view text, Sink* sink, std::string& outputText, const Lists& lists) {
-  outputText.clear();
+void ExtractEmails(std::string_view text, Sink& sink, const Lists& lists) {
   const std::string subject = DecodeUtf8Lossy(text);
   const Regex candidates(kCandidatePattern, PCRE2_CASELESS | PCRE2_MULTILINE | PCRE2_UTF);
   size_t start = 0, end = 0;
@@ -367,12 +366,7 @@ void ExtractEmails(std::string_view text, Sink* sink, std::string& outputText, c
     offset = end;
     if (!IsValidEmail(a, lists.generic, lists.country)) continue;
     if (IsExcluded(a, lists.exclude, lists.excludeEnabled)) continue;
-    if (sink) {
-      if (!sink->Contains(a)) sink->Append(a);
-    } else {
-      outputText.append(a);
-      outputText.append("\r\n");
-    }
+    if (!sink.Contains(a)) sink.Append(a);
   }
 }
 
@@ -419,8 +413,7 @@ void ScanFileForEmails(const std::string& path, Sink& sink, const Lists& lists) 
   if (!lines) return;
   std::string text;
   for (const auto& line : *lines) text += line + "\r\n";
-  std::string unused;
-  ExtractEmails(text, &sink, unused, lists);
+  ExtractEmails(text, sink, lists);
 }
 
 }  // namespace tessarine::reference

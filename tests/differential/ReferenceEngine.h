@@ -54,9 +54,8 @@ class Sink {
   std::vector<std::string> lines_;
 };
 
-// With a sink, new addresses go to it; without, every accepted address and CR LF go to
-// outputText. The text is UTF-8; an ill-formed sequence stands for U+FFFD.
-void ExtractEmails(std::string_view text, Sink* sink, std::string& outputText, const Lists& lists);
+// New addresses go to the sink. The text is UTF-8; an ill-formed sequence stands for U+FFFD.
+void ExtractEmails(std::string_view text, Sink& sink, const Lists& lists);
 
 // A file's lines, or nothing when the file cannot be read.
 std::optional<std::vector<std::string>> ReadTextFileLines(const std::string& path);

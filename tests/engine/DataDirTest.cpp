@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
+#include "engine/DataFolder.h"
 #include "tests/support/TempDir.h"
 
 namespace tessarine {

@@ -31,7 +31,7 @@ class IsExcludedWithFilterOn : public EngineTest,
 
 TEST_P(IsExcludedWithFilterOn, Answers) {
   UseExcludeEntries(GetParam().entries);
-  EXPECT_EQ(IsExcluded(GetParam().address), GetParam().excluded);
+  EXPECT_EQ(exclude.IsExcluded(GetParam().address), GetParam().excluded);
 }
 
 const std::string kLongLocal(5000, 'a');
@@ -71,15 +71,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsExcludedWithFilterOn, ::testing::ValuesIn(kExc
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, FilterOffExcludesNothing) {
-  ReplaceExcludeList(ExcludeSnapshot::Build({"*", "spam", "[abc"}));
-  ExcludeEnabled = false;
-  EXPECT_FALSE(IsExcluded("spam@spam.com"));
+  exclude.Replace(ExcludeSnapshot::Build({"*", "spam", "[abc"}));
+  exclude.SetEnabled(false);
+  EXPECT_FALSE(exclude.IsExcluded("spam@spam.com"));
   EXPECT_EQ(Extract("spam@spam.com"), Lines{"spam@spam.com"});
 }
 
 TEST_F(EngineTest, FilterOnWithEmptyListExcludesNothing) {
   UseExcludeEntries({});
-  EXPECT_FALSE(IsExcluded("spam@spam.com"));
+  EXPECT_FALSE(exclude.IsExcluded("spam@spam.com"));
 }
 
 TEST(ExcludeSnapshot, SortsIgnoringCaseAndKeepsFirstOfEqualEntries) {
@@ -92,13 +92,13 @@ TEST(ExcludeSnapshot, SortsIgnoringCaseAndKeepsFirstOfEqualEntries) {
 
 TEST_F(EngineTest, SnapshotOutlivesReplacement) {
   UseExcludeEntries({"*@old.com"});
-  const auto held = ExcludeList();
-  ReplaceExcludeList(ExcludeSnapshot::Build({"*@new.com"}));
+  const auto held = exclude.Current();
+  exclude.Replace(ExcludeSnapshot::Build({"*@new.com"}));
   EXPECT_EQ(held->entries(), Lines{"*@old.com"});
   EXPECT_TRUE(held->Matches("a@old.com"));
-  EXPECT_EQ(ExcludeList()->entries(), Lines{"*@new.com"});
-  EXPECT_FALSE(IsExcluded("a@old.com"));
-  EXPECT_TRUE(IsExcluded("a@new.com"));
+  EXPECT_EQ(exclude.Current()->entries(), Lines{"*@new.com"});
+  EXPECT_FALSE(exclude.IsExcluded("a@old.com"));
+  EXPECT_TRUE(exclude.IsExcluded("a@new.com"));
 }
 
 struct JoinCase {
@@ -162,8 +162,8 @@ TEST_P(LoadExcludeList, NormalisesAndMakesCurrent) {
   UseExcludeEntries({"previous"});
   const std::string path =
       GetParam().fileBytes ? dir.Write("Exclude.db", *GetParam().fileBytes) : dir / "Exclude.db";
-  EXPECT_EQ(LoadExcludeListFromFile(path), GetParam().text);
-  EXPECT_EQ(ExcludeList()->entries(), GetParam().entries);
+  EXPECT_EQ(LoadExcludeListFromFile(path, exclude), GetParam().text);
+  EXPECT_EQ(exclude.Current()->entries(), GetParam().entries);
 }
 
 const LoadCase kLoadCases[] = {
@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadExcludeList, ::testing::ValuesIn(kLoadCases)
 TEST_F(EngineTest, LoadExcludeListFromFifoGivesEmptyList) {
   TempDir dir;
   UseExcludeEntries({"previous"});
-  EXPECT_EQ(LoadExcludeListFromFile(dir.MakeFifo("Exclude.db")), "");
-  EXPECT_TRUE(ExcludeList()->entries().empty());
+  EXPECT_EQ(LoadExcludeListFromFile(dir.MakeFifo("Exclude.db"), exclude), "");
+  EXPECT_TRUE(exclude.Current()->entries().empty());
 }
 
 }  // namespace

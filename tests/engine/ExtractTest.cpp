@@ -1,6 +1,6 @@
-// ExtractEmails: which candidates the loose pattern finds and how they are judged, the sink and
-// the output text, the three stop requests, and the pumping of UI events in between, which may
-// run a nested extraction or replace the exclusion list.
+// ExtractEmails: which candidates the loose pattern finds and how they are judged, the sink, the
+// three flags a stop token watches, and the pumping of UI events in between, which may run a
+// nested extraction or replace the exclusion list.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -124,15 +124,15 @@ class HostileCandidates : public EngineTest, public ::testing::WithParamInterfac
 
 TEST_P(HostileCandidates, AreJudgedAloneAndTheScanGoesOn) {
   const HostileCase& c = GetParam();
-  SetTldLists(c.generic, {"de", "uk"});
+  UseTldLists(c.generic, {"de", "uk"});
   if (!c.exclude.empty()) UseExcludeEntries(c.exclude);
   for (const bool onUiThread : {false, true}) {
     SCOPED_TRACE(onUiThread ? "on the UI thread" : "on a worker");
     if (onUiThread) InstallPump([] {});
     RecordingSink sink;
-    EXPECT_TRUE(ExtractEmailsPiece(c.text, sink, nullptr)) << "the extraction ended early";
+    EXPECT_TRUE(ExtractEmailsPiece(c.text, sink, Context())) << "the extraction ended early";
     EXPECT_EQ(sink.lines, c.found);
-    InstallPumpUiEvents(nullptr);
+    RemovePump();
   }
 }
 
@@ -198,14 +198,6 @@ std::vector<HostileCase> HostileCases() {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileCandidates, ::testing::ValuesIn(HostileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, WithoutSinkEveryAcceptedAddressIsAppendedWithCrLf) {
-  std::string output = "left over";
-  ExtractEmails("a@b.com A@B.com x@y a@b.com.", nullptr, output);
-  EXPECT_EQ(output, "a@b.com\r\nA@B.com\r\na@b.com\r\n");
-  ExtractEmails("nothing here", nullptr, output);
-  EXPECT_EQ(output, "");
-}
-
 // The sink, not the extraction, knows what it holds: a line removed meanwhile is new again.
 TEST_F(EngineTest, SinkIsAskedForEveryCandidate) {
   RecordingSink sink;
@@ -216,8 +208,7 @@ TEST_F(EngineTest, SinkIsAskedForEveryCandidate) {
       removed = true;
     }
   });
-  std::string output;
-  ExtractEmails("a@b.com x A@B.com", &sink, output);
+  ExtractEmails("a@b.com x A@B.com", sink, Context());
   EXPECT_TRUE(removed);
   EXPECT_EQ(sink.lines, Lines{"A@B.com"});
   EXPECT_EQ(sink.containsCalls, 2);
@@ -235,10 +226,10 @@ class StopRequested : public EngineTest, public ::testing::WithParamInterface<St
   void Raise() {
     switch (GetParam().request) {
       case Request::Stop:
-        StopFlag = true;
+        stopFlag = true;
         break;
       case Request::Closing:
-        ClosingFlag = true;
+        closingFlag = true;
         break;
       case Request::Own:
         own = true;
@@ -246,8 +237,7 @@ class StopRequested : public EngineTest, public ::testing::WithParamInterface<St
     }
   }
   Lines Run(RecordingSink& sink) {
-    std::string output;
-    ExtractEmails("a@b.com c@d.org e@f.net", &sink, output, &own);
+    ExtractEmails("a@b.com c@d.org e@f.net", sink, Context(&own));
     return sink.lines;
   }
   std::atomic<bool> own{false};
@@ -277,8 +267,8 @@ TEST_P(StopRequested, FromThePumpAfterAnAppendEndsBeforeTheNextCandidate) {
 }
 
 const StopCase kStopCases[] = {
-    {"StopFlag", Request::Stop},
-    {"ClosingFlag", Request::Closing},
+    {"Stop", Request::Stop},
+    {"Closing", Request::Closing},
     {"CallersOwnRequest", Request::Own},
 };
 
@@ -307,7 +297,7 @@ TEST_F(EngineTest, SinkStopsTheExtractionAfterAnyAddress) {
         if (ending == Ending::Error) throw std::runtime_error("sink full");
         own = true;
       };
-      const bool whole = ExtractEmailsPiece(text, sink, &own);
+      const bool whole = ExtractEmailsPiece(text, sink, Context(&own));
       EXPECT_EQ(sink.lines, Lines(all.begin(), all.begin() + static_cast<ptrdiff_t>(last)));
       // Asked for every candidate up to the last address taken, and for none after it.
       EXPECT_EQ(sink.containsCalls, static_cast<int>(2 * last - 1));
@@ -364,21 +354,21 @@ TEST_F(EngineTest, UnsetOwnRequestStopsNothing) {
 TEST_F(EngineTest, PumpDoesNothingWithoutHook) {
   int calls = 0;
   InstallPump([&] { ++calls; });
-  InstallPumpUiEvents(nullptr);
-  PumpUiEvents();
+  RemovePump();
+  pump.Run();
   EXPECT_EQ(Extract("a@b.com c@d.org"), (Lines{"a@b.com", "c@d.org"}));
   EXPECT_EQ(calls, 0);
 }
 
+// A context copied to a worker takes its pump along, which does nothing there.
 TEST_F(EngineTest, PumpRunsOnlyOnTheInstallingThread) {
   std::atomic<int> calls{0};
   InstallPump([&] { ++calls; });
   Lines onWorker;
-  std::thread worker([&] {
-    PumpUiEvents();
+  std::thread worker([&, context = Context()] {
+    context.pump.Run();
     AddressList sink;
-    std::string output;
-    ExtractEmails("a@b.com c@d.org", &sink, output);
+    ExtractEmails("a@b.com c@d.org", sink, context);
     onWorker = sink.lines();
   });
   worker.join();
@@ -395,12 +385,10 @@ TEST_F(EngineTest, NestedExtractionFromPumpLeavesOuterCallIntact) {
   InstallPump([&] {
     if (nested || outer.lines().size() != 1) return;
     nested = true;
-    std::string innerOutput;
-    ExtractEmails("a much longer inner text: c@d.org then a@b.com and finally x@y.net", &inner,
-                  innerOutput);
+    ExtractEmails("a much longer inner text: c@d.org then a@b.com and finally x@y.net", inner,
+                  Context());
   });
-  std::string output;
-  ExtractEmails("a@b.com e@f.de g@h.uk", &outer, output);
+  ExtractEmails("a@b.com e@f.de g@h.uk", outer, Context());
   EXPECT_TRUE(nested);
   EXPECT_EQ(outer.lines(), (Lines{"a@b.com", "e@f.de", "g@h.uk"}));
   EXPECT_EQ(inner.lines(), (Lines{"c@d.org", "a@b.com", "x@y.net"}));
@@ -413,10 +401,9 @@ TEST_F(EngineTest, ExclusionListReplacedDuringPumpAppliesFromNextCandidate) {
   InstallPump([&] {
     if (replaced || sink.lines().size() != 1) return;
     replaced = true;
-    ReplaceExcludeList(ExcludeSnapshot::Build({"*@b.org"}));
+    exclude.Replace(ExcludeSnapshot::Build({"*@b.org"}));
   });
-  std::string output;
-  ExtractEmails("x@c.org a@a.org b@b.org c@c.org", &sink, output);
+  ExtractEmails("x@c.org a@a.org b@b.org c@c.org", sink, Context());
   EXPECT_TRUE(replaced);
   EXPECT_EQ(sink.lines(), (Lines{"a@a.org", "c@c.org"}));
 }
@@ -451,12 +438,12 @@ TEST_F(EngineTest, PumpRunsBeforeEveryExclusionEntryAndEveryEndingPattern) {
   int calls = 0;
   InstallPump([&] { ++calls; });
   UseExcludeEntries({"one", "two", "three", "four"});
-  EXPECT_FALSE(IsExcluded("bob@example.com"));
+  EXPECT_FALSE(exclude.IsExcluded("bob@example.com", pump));
   EXPECT_GE(calls, 4);
 
-  SetTldLists({"c.m", "x[y]z", "(?:net)"}, {});
+  UseTldLists({"c.m", "x[y]z", "(?:net)"}, {});
   calls = 0;
-  EXPECT_FALSE(IsValidCandidate("bob@example.org"));
+  EXPECT_FALSE(tlds->IsValidCandidate("bob@example.org", pump));
   EXPECT_GE(calls, 3);
 }
 

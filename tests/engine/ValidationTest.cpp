@@ -35,10 +35,10 @@ bool CandidateShaped(std::string_view s) {
          domain.find('.') != std::string_view::npos && domain.find("..") == std::string_view::npos;
 }
 
-void ExpectValidity(std::string_view address, bool expected) {
-  EXPECT_EQ(IsValidEmail(address), expected) << address;
+void ExpectValidity(const tessarine::TldLists& lists, std::string_view address, bool expected) {
+  EXPECT_EQ(IsValidEmail(address, lists), expected) << address;
   if (CandidateShaped(address)) {
-    EXPECT_EQ(IsValidCandidate(address), expected) << "fast check of " << address;
+    EXPECT_EQ(lists.IsValidCandidate(address), expected) << "fast check of " << address;
   }
 }
 
@@ -52,8 +52,8 @@ class StrictSyntax : public EngineTest, public ::testing::WithParamInterface<Syn
 
 // With an entry that accepts every ending, only the syntax decides.
 TEST_P(StrictSyntax, DecidesAlone) {
-  SetTldLists({".+"}, {});
-  ExpectValidity(GetParam().address, GetParam().valid);
+  UseTldLists({".+"}, {});
+  ExpectValidity(*tlds, GetParam().address, GetParam().valid);
 }
 
 const SyntaxCase kSyntaxCases[] = {
@@ -108,8 +108,8 @@ struct ListCase {
 class TldLists : public EngineTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(TldLists, DecideTheEnding) {
-  SetTldLists(GetParam().generic, GetParam().country);
-  ExpectValidity(GetParam().address, GetParam().valid);
+  UseTldLists(GetParam().generic, GetParam().country);
+  ExpectValidity(*tlds, GetParam().address, GetParam().valid);
 }
 
 const ListCase kListCases[] = {
@@ -170,15 +170,15 @@ TEST_F(EngineTest, EveryEntryOfLongListsIsFound) {
     for (char& c : text) c = static_cast<char>(c - 'a' + 'A');
     return text;
   };
-  SetTldLists(generic, country);
+  UseTldLists(generic, country);
   for (size_t i = 0; i < 1500; ++i) {
     SCOPED_TRACE(name(i));
-    ExpectValidity("a@b.cc" + name(i), true);
-    ExpectValidity("a@b." + upper("cc" + name(i)), true);
-    ExpectValidity("a@b.pp" + name(i), true);
-    ExpectValidity("a@b." + upper("pp" + name(i)), false);
-    ExpectValidity("a@b.pp" + name(i) + "q", false);
-    ExpectValidity("a@b.qcc" + name(i), false);
+    ExpectValidity(*tlds, "a@b.cc" + name(i), true);
+    ExpectValidity(*tlds, "a@b." + upper("cc" + name(i)), true);
+    ExpectValidity(*tlds, "a@b.pp" + name(i), true);
+    ExpectValidity(*tlds, "a@b." + upper("pp" + name(i)), false);
+    ExpectValidity(*tlds, "a@b.pp" + name(i) + "q", false);
+    ExpectValidity(*tlds, "a@b.qcc" + name(i), false);
   }
 }
 
@@ -201,13 +201,13 @@ TEST_P(LoadTldListsEncoding, KeepsEntriesInFileOrder) {
   TempDir dir;
   dir.Write("GTLD.db", GetParam().encode(u"com\r\n net \r\n\r\n(?i)org\r\n"));
   dir.Write("CTLD.db", GetParam().encode(u"de\nuk"));
-  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
-  EXPECT_EQ(CurrentTldLists()->generic(), (Lines{"com", " net ", "", "(?i)org"}));
-  EXPECT_EQ(CurrentTldLists()->country(), (Lines{"de", "uk"}));
-  EXPECT_TRUE(IsValidEmail("a@b.net"));
-  EXPECT_TRUE(IsValidEmail("a@b.ORG"));
-  EXPECT_TRUE(IsValidEmail("a@b.uk"));
-  EXPECT_FALSE(IsValidEmail("a@b.fr"));
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/", tlds).ok());
+  EXPECT_EQ(tlds->generic(), (Lines{"com", " net ", "", "(?i)org"}));
+  EXPECT_EQ(tlds->country(), (Lines{"de", "uk"}));
+  EXPECT_TRUE(IsValidEmail("a@b.net", *tlds));
+  EXPECT_TRUE(IsValidEmail("a@b.ORG", *tlds));
+  EXPECT_TRUE(IsValidEmail("a@b.uk", *tlds));
+  EXPECT_FALSE(IsValidEmail("a@b.fr", *tlds));
 }
 
 const EncodingCase kEncodingCases[] = {
@@ -222,10 +222,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadTldListsEncoding, ::testing::ValuesIn(kEncod
 
 TEST_F(EngineTest, LoadTldListsWithoutFilesLeavesNothingValid) {
   TempDir dir;
-  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
-  EXPECT_TRUE(CurrentTldLists()->generic().empty());
-  EXPECT_TRUE(CurrentTldLists()->country().empty());
-  EXPECT_FALSE(IsValidEmail("a@b.com"));
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/", tlds).ok());
+  EXPECT_TRUE(tlds->generic().empty());
+  EXPECT_TRUE(tlds->country().empty());
+  EXPECT_FALSE(IsValidEmail("a@b.com", *tlds));
   EXPECT_EQ(Extract("a@b.com c@d.de"), Lines{});
 }
 
@@ -233,16 +233,16 @@ TEST_F(EngineTest, LoadTldListsTakesAFolderForAMissingFile) {
   TempDir dir;
   dir.MakeFolder("GTLD.db");
   dir.Write("CTLD.db", "de\n");
-  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
-  EXPECT_TRUE(CurrentTldLists()->generic().empty());
-  EXPECT_EQ(CurrentTldLists()->country(), Lines{"de"});
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/", tlds).ok());
+  EXPECT_TRUE(tlds->generic().empty());
+  EXPECT_EQ(tlds->country(), Lines{"de"});
 }
 
 TEST_F(EngineTest, LoadTldListsFollowsSymlinks) {
   TempDir dir;
   dir.MakeSymlink("GTLD.db", dir.Write("generic.txt", "com\n"));
-  ASSERT_TRUE(LoadTldLists(dir.path() + "/").ok());
-  EXPECT_EQ(CurrentTldLists()->generic(), Lines{"com"});
+  ASSERT_TRUE(LoadTldLists(dir.path() + "/", tlds).ok());
+  EXPECT_EQ(tlds->generic(), Lines{"com"});
 }
 
 struct UnreadableCase {
@@ -263,11 +263,11 @@ TEST_P(LoadTldListsUnreadable, FailsWithTheReadersDescription) {
   const std::string bad = dir / GetParam().unreadable;
   std::filesystem::remove(bad);
   dir.MakeFifo(GetParam().unreadable);
-  const Status loaded = LoadTldLists(dir.path() + "/");
+  const Status loaded = LoadTldLists(dir.path() + "/", tlds);
   ASSERT_FALSE(loaded.ok()) << "no error for " << bad;
   EXPECT_EQ(loaded.error().rfind("Cannot open file \"" + bad + "\". ", 0), 0u) << loaded.error();
-  EXPECT_EQ(CurrentTldLists()->generic(), GetParam().expectedGeneric);
-  EXPECT_TRUE(CurrentTldLists()->country().empty());
+  EXPECT_EQ(tlds->generic(), GetParam().expectedGeneric);
+  EXPECT_TRUE(tlds->country().empty());
 }
 
 const UnreadableCase kUnreadableCases[] = {
@@ -283,7 +283,7 @@ TEST_F(EngineTest, LoadTldListsFailsForFileWithoutReadPermission) {
   TempDir dir;
   const std::string path = dir.Write("GTLD.db", "com\n");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  EXPECT_FALSE(LoadTldLists(dir.path() + "/").ok());
+  EXPECT_FALSE(LoadTldLists(dir.path() + "/", tlds).ok());
 }
 
 }  // namespace

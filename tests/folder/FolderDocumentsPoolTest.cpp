@@ -262,15 +262,19 @@ TEST_F(FolderDocumentsPoolTest, ClosingWhileDocumentsAreReadEndsEveryThread) {
   // Closes the window as the first address arrives.
   class ClosingQueue : public FolderScanSink {
    public:
+    explicit ClosingQueue(std::atomic<bool>& closing) : closing_(closing) {}
     void Append(std::string_view address) override {
       FolderScanSink::Append(address);
-      ClosingFlag = true;
+      closing_ = true;
     }
+
+   private:
+    std::atomic<bool>& closing_;
   };
-  FolderScanWorkers workers;
+  FolderScanWorkers workers(folderStopRequest);
   for (unsigned threads : {4u, 8u}) {
     SCOPED_TRACE(threads);
-    auto queue = std::make_shared<ClosingQueue>();
+    auto queue = std::make_shared<ClosingQueue>(closingFlag);
     ASSERT_TRUE(workers.Start(Options(threads), queue).ok());
     workers.JoinAll();
     EXPECT_TRUE(queue->Finished());
@@ -278,7 +282,7 @@ TEST_F(FolderDocumentsPoolTest, ClosingWhileDocumentsAreReadEndsEveryThread) {
     queue->TakeAll(batch);
     ASSERT_EQ(batch.size(), 1u);
     EXPECT_EQ(batch[0], "first@example.com");
-    ClosingFlag = false;
+    closingFlag = false;
   }
 }
 

@@ -183,20 +183,22 @@ TEST_F(FolderPoolTest, ClosingWhileFilesAreReadEndsEveryThread) {
   // then being read by the workers.
   class ClosingQueue : public FolderScanSink {
    public:
-    explicit ClosingQueue(size_t closeAt) : closeAt_(closeAt) {}
+    ClosingQueue(std::atomic<bool>& closing, size_t closeAt)
+        : closing_(closing), closeAt_(closeAt) {}
     void Append(std::string_view address) override {
       FolderScanSink::Append(address);
-      if (++count_ == closeAt_) ClosingFlag = true;
+      if (++count_ == closeAt_) closing_ = true;
     }
 
    private:
+    std::atomic<bool>& closing_;
     size_t closeAt_;
     size_t count_ = 0;
   };
-  FolderScanWorkers workers;
+  FolderScanWorkers workers(folderStopRequest);
   for (size_t closeAt : {1, 300, 499}) {
     SCOPED_TRACE(closeAt);
-    auto queue = std::make_shared<ClosingQueue>(closeAt);
+    auto queue = std::make_shared<ClosingQueue>(closingFlag, closeAt);
     ASSERT_TRUE(workers.Start(Options(4), queue).ok());
     workers.JoinAll();
     EXPECT_TRUE(queue->Finished());
@@ -204,7 +206,7 @@ TEST_F(FolderPoolTest, ClosingWhileFilesAreReadEndsEveryThread) {
     queue->TakeAll(batch);
     EXPECT_EQ(batch.size(), closeAt);
     for (size_t i = 0; i < batch.size(); ++i) EXPECT_NE(batch[i], "small@example.com");
-    ClosingFlag = false;
+    closingFlag = false;
   }
 }
 

@@ -51,6 +51,7 @@ class FolderScanTest : public testing::EngineTest {
   FolderScanOptions Options() const {
     FolderScanOptions options;
     options.folder = dir.path();
+    options.context = Context(&folderStopRequest);
     return options;
   }
 
@@ -304,7 +305,7 @@ TEST_F(FolderScanTest, StopRequestsEndTheWholeWalkAtTheNextCheck) {
    private:
     std::atomic<bool>& flag_;
   };
-  for (std::atomic<bool>* flag : {&FolderStopRequest, &StopFlag, &ClosingFlag}) {
+  for (std::atomic<bool>* flag : {&folderStopRequest, &stopFlag, &closingFlag}) {
     StoppingSink sink(*flag);
     ScanFolderTree(Options(), sink);
     EXPECT_EQ(sink.found, Lines{"first@example.com"});
@@ -469,7 +470,7 @@ TEST(FolderScanQueue, MarksEachAddressQueuedBeforeWithCaseIgnored) {
 TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
   Put("1.txt", "one@example.com");
   Put("2.txt", "two@example.com");
-  FolderScanWorkers workers;
+  FolderScanWorkers workers(folderStopRequest);
   {
     auto queue = std::make_shared<FolderScanSink>();
     ASSERT_TRUE(workers.Start(Options(), queue).ok());
@@ -491,7 +492,7 @@ TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
   }
   hold.WaitUntilReached();
   EXPECT_FALSE(watched.expired());
-  ClosingFlag = true;
+  closingFlag = true;
   hold.Release();
   workers.JoinAll();
   EXPECT_TRUE(watched.expired());

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/Extract.h"
-#include "engine/Runtime.h"
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "tests/support/EngineTest.h"
@@ -71,6 +70,7 @@ class FolderTreeTest : public EngineTest {
     options.folder = dir.path();
     options.threads = threads;
     options.readDocuments = readDocuments_;
+    options.context = Context(&folderStopRequest);
     return options;
   }
 
@@ -94,7 +94,7 @@ class FolderTreeTest : public EngineTest {
   // the flags a stop or the window's end sets in turn.
   void ExpectAStopAtAnyPointHandsOverNothingAfterIt(const Lines& full, int rounds,
                                                     std::mt19937& random) const {
-    std::atomic<bool>* flags[] = {&FolderStopRequest, &StopFlag, &ClosingFlag};
+    std::atomic<bool>* flags[] = {&folderStopRequest, &stopFlag, &closingFlag};
     for (int round = 0; round < rounds; ++round) {
       std::atomic<bool>& flag = *flags[round % 3];
       const size_t stopAt = 1 + random() % full.size();
@@ -131,17 +131,17 @@ class FolderTreeTest : public EngineTest {
       CountingSink sink;
       std::thread stopper([&] {
         std::unique_lock<std::mutex> lock(sink.mutex);
-        sink.changed.wait(lock, [&] { return sink.count >= after || FolderStopRequest; });
-        FolderStopRequest = true;
+        sink.changed.wait(lock, [&] { return sink.count >= after || folderStopRequest; });
+        folderStopRequest = true;
       });
       ScanFolderTree(Options(threads), sink);
-      FolderStopRequest = true;  // the stopper's wait ends even when the scan gave fewer
+      folderStopRequest = true;  // the stopper's wait ends even when the scan gave fewer
       {
         std::lock_guard<std::mutex> lock(sink.mutex);
         sink.changed.notify_all();
       }
       stopper.join();
-      FolderStopRequest = false;
+      folderStopRequest = false;
       const Lines got = sink.lines();
       ASSERT_LE(got.size(), full.size());
       EXPECT_GE(got.size(), after);

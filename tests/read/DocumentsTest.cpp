@@ -156,7 +156,7 @@ TEST_F(Documents, StopAndClosingActBetweenParts) {
   }
   const std::string zip = MakeArchive(Container::Zip, members);
   for (std::atomic<bool>* flag :
-       {&StopFlag, &ClosingFlag, static_cast<std::atomic<bool>*>(nullptr)}) {
+       {&stopFlag, &closingFlag, static_cast<std::atomic<bool>*>(nullptr)}) {
     std::atomic<bool> own{false};
     std::atomic<bool>& stop = flag ? *flag : own;
     struct StopAfterFirst : DocumentTexts {
@@ -170,7 +170,7 @@ TEST_F(Documents, StopAndClosingActBetweenParts) {
       }
     } out(stop);
     DocumentOptions options;
-    options.stopRequest = &own;
+    options.stop = Context(&own).stop;
     ReadDocument("z.zip", zip, options, out);
     EXPECT_EQ(out.texts, 1);
     stop = false;

@@ -1,6 +1,7 @@
 // The fixture of the read tests: ReadDocument on bytes made by the test, every text it gives
 // run through the one extraction, so that a test judges what the user would see (the addresses)
-// and where each text came from (its nested path). Test thread only.
+// and where each text came from (its nested path). The read and the extraction take the
+// fixture's context (its lists, flags and pump). Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,19 +36,23 @@ struct ReadResult {
 
 class ReadTest : public EngineTest {
  protected:
-  static ReadResult Read(std::string_view name, std::string_view bytes,
-                         const DocumentOptions& options = {}) {
+  ReadResult Read(std::string_view name, std::string_view bytes,
+                  const DocumentOptions& options = {}) const {
     struct Collect : DocumentTexts {
+      explicit Collect(ExtractContext c) : context(std::move(c)) {}
+      ExtractContext context;
       ReadResult result;
       AddressList sink;
       bool Text(std::string_view source, std::string_view utf8) override {
         result.texts.emplace_back(std::string(source), std::string(utf8));
-        std::string unused;
-        ExtractEmails(utf8, &sink, unused);
+        ExtractEmails(utf8, sink, context);
         return true;
       }
-    } collect;
-    ReadDocument(name, bytes, options, collect);
+    } collect(Context());
+    DocumentOptions withContext = options;
+    withContext.stop = collect.context.stop;
+    withContext.pump = collect.context.pump;
+    ReadDocument(name, bytes, withContext, collect);
     collect.result.found = collect.sink.lines();
     return collect.result;
   }

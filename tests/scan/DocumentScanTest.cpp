@@ -32,14 +32,14 @@ class DocumentScan : public EngineTest {
   Lines ScanDocument(const std::string& path, uint64_t limit = 0,
                      std::vector<std::string>* sources = nullptr) {
     AddressList sink;
-    ScanDocumentForEmails(path, sink, nullptr, limit, [&](std::string_view source) {
+    ScanDocumentForEmails(path, sink, Context(), limit, [&](std::string_view source) {
       if (sources) sources->emplace_back(source);
     });
     return sink.lines();
   }
   Lines ScanFile(const std::string& path) {
     AddressList sink;
-    ScanFileForEmails(path, sink);
+    ScanFileForEmails(path, sink, Context());
     return sink.lines();
   }
   TempDir dir;
@@ -94,6 +94,7 @@ TEST_F(DocumentScan, FolderScanReadsDocumentsOnlyWhenAsked) {
     FolderScanOptions options;
     options.folder = dir.path();
     options.threads = threads;
+    options.context = Context();
     AddressList off;
     ScanFolderTree(options, off);
     EXPECT_EQ(off.lines(),
@@ -110,16 +111,17 @@ TEST_F(DocumentScan, PagesAreReadAsWhatTheyAre) {
   AddressList html;
   ExtractPageEmails(
       "https://example.com/contact",
-      "<p>html&#46;ent&#x40;example.com <a href='mailto:%68tml.pct@example.org'>x</a>", html);
+      "<p>html&#46;ent&#x40;example.com <a href='mailto:%68tml.pct@example.org'>x</a>", html,
+      Context());
   EXPECT_EQ(html.lines(), (Lines{"html.ent@example.com", "html.pct@example.org"}));
   // A zip ends in bytes that trimming would take: the body is read whole.
   AddressList zip;
   ExtractPageEmails("https://example.com/files",
-                    MakeArchive(Container::Zip, {{"a.txt", "zip@example.com"}}), zip);
+                    MakeArchive(Container::Zip, {{"a.txt", "zip@example.com"}}), zip, Context());
   EXPECT_EQ(zip.lines(), (Lines{"zip@example.com"}));
   // Plain text is trimmed and extracted as before, NUL and all.
   AddressList plain;
-  ExtractPageEmails("https://example.com/", "  p@example.com\0q@example.com \n"s, plain);
+  ExtractPageEmails("https://example.com/", "  p@example.com\0q@example.com \n"s, plain, Context());
   EXPECT_EQ(plain.lines(), (Lines{"p@example.com", "q@example.com"}));
 }
 

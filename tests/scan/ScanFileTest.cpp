@@ -26,7 +26,7 @@ class ScanFile : public EngineTest {
  protected:
   Lines Scan(const std::string& path, const std::atomic<bool>* stopRequest = nullptr) {
     AddressList sink;
-    ScanFileForEmails(path, sink, stopRequest);
+    ScanFileForEmails(path, sink, Context(stopRequest));
     return sink.lines();
   }
   TempDir dir;
@@ -101,7 +101,7 @@ TEST_F(ScanFile, FileInAnOpenFolderScansAsByPath) {
   ASSERT_GE(fd, 0);
   for (const char* name : {"signed.txt", "plain.txt", "sub", "fifo", "link", "missing"}) {
     AddressList at;
-    ScanFileForEmailsAt(fd, name, at);
+    ScanFileForEmailsAt(fd, name, at, Context());
     EXPECT_EQ(at.lines(), Scan(dir / ("folder/" + std::string(name)))) << name;
   }
   ::close(fd);
@@ -112,13 +112,13 @@ TEST_F(ScanFile, OpenFileTellsAFailedRead) {
   const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
   AddressList sink;
-  EXPECT_EQ(ScanOpenFileForEmails(folder, sink), EISDIR);
+  EXPECT_EQ(ScanOpenFileForEmails(folder, sink, Context()), EISDIR);
   ::close(folder);
   for (const std::string& bytes : {"a@b.com"s, testing::Utf16BeFile(u"a@b.com")}) {
     const int fd = ::open(dir.Write("f.txt", bytes).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     AddressList found;
-    EXPECT_EQ(ScanOpenFileForEmails(fd, found), 0);
+    EXPECT_EQ(ScanOpenFileForEmails(fd, found, Context()), 0);
     EXPECT_EQ(found.lines(), Lines{"a@b.com"});
     ::close(fd);
   }
@@ -133,7 +133,7 @@ TEST_F(ScanFile, SymlinkToFileCountsAsTheFile) {
 TEST_F(ScanFile, AddsOnlyWhatTheSinkLacks) {
   AddressList sink;
   sink.Append("A@B.COM");
-  ScanFileForEmails(dir.Write("f.txt", "a@b.com c@d.org"), sink);
+  ScanFileForEmails(dir.Write("f.txt", "a@b.com c@d.org"), sink, Context());
   EXPECT_EQ(sink.lines(), (Lines{"A@B.COM", "c@d.org"}));
 }
 
@@ -209,8 +209,7 @@ TEST_F(ScanFile, PiecesOfALargeFileFindWhatTheWholeTextFinds) {
   text += " tail@example.de";
 
   AddressList whole;
-  std::string unused;
-  ExtractEmails(DecodeTextBytes(text), &whole, unused);
+  ExtractEmails(DecodeTextBytes(text), whole, Context());
   ASSERT_GT(whole.lines().size(), 1000u);
   EXPECT_EQ(Scan(dir.Write("pieces.txt", text)), whole.lines());
 }

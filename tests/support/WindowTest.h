@@ -24,7 +24,6 @@
 #include <memory>
 
 #include "engine/Exclude.h"
-#include "engine/Runtime.h"
 #include "settings/uSaveReg.h"
 #include "ui/ResultPane.h"
 #include "update/MakerSites.h"
@@ -32,10 +31,10 @@
 
 namespace tessarine::testing {
 
-// Points XDG_CONFIG_HOME and XDG_DATA_HOME at a fresh folder for as long as it lives, and resets
-// the process-wide state that one window test could leave for the next. The download server's
-// name is cleared, so that the update check that a window starts by itself fails at once
-// instead of leaving the machine; a test of the check names a server of its own.
+// Points XDG_CONFIG_HOME and XDG_DATA_HOME at a fresh folder for as long as it lives. The
+// download server's name is cleared, so that the update check that a window starts by itself
+// fails at once instead of leaving the machine; a test of the check names a server of its own.
+// What the scans share lives in each window, so a new window starts afresh by itself.
 class PrivateConfig {
  public:
   PrivateConfig() {
@@ -43,9 +42,7 @@ class PrivateConfig {
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     Maker().updateHost.clear();
     UpdateSettings().Http = HttpOptions{};
-    ResetProcessState();
   }
-  ~PrivateConfig() { ResetProcessState(); }
   QString path() const { return dir_.path(); }
   QString dataHome() const { return dir_.filePath(QStringLiteral("data-home")); }
 

@@ -25,7 +25,6 @@
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
 #include "ui/TSpinEdit.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 
 using tessarine::TForm1;
@@ -128,7 +127,6 @@ class FolderScanPageTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { tessarine::InstallUiPump(); }
 
   void init() {
     config_ = std::make_unique<PrivateConfig>();
@@ -395,7 +393,7 @@ class FolderScanPageTest : public QObject {
     const QString message = ScanFolder(Root());
     // The click has returned while the worker is still held: the window did not wait for it.
     QVERIFY(hold.holding());
-    QVERIFY(tessarine::ClosingFlag);
+    QVERIFY(form_->State().closing);
     QVERIFY(message.isEmpty());  // no finish message for a closing window
     QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
     QCOMPARE(Lines(), QStringList{QStringLiteral("early@example.com")});

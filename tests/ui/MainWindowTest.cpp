@@ -113,7 +113,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!form->CheckBox2->isChecked());
     QVERIFY(!form->CheckBox3->isChecked());
     QVERIFY(!form->CheckBox9->isChecked());
-    QVERIFY(!tessarine::ExcludeEnabled);
+    QVERIFY(!form->State().exclude.enabled());
     QCOMPARE(form->SpinEdit1->text(), QStringLiteral("50"));
     QCOMPARE(form->PageControl1->currentIndex(), 0);
     QCOMPARE(form->Edit3->text(), QStringLiteral("*.*"));
@@ -159,7 +159,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(form->SpinEdit1->text(), shown);
     }
     QCOMPARE(config_->Stored(name).toInt(), afterStart.toInt());
-    if (name == QLatin1String("ExcludeEmails")) QVERIFY(tessarine::ExcludeEnabled);
+    if (name == QLatin1String("ExcludeEmails")) QVERIFY(form->State().exclude.enabled());
   }
 
   void readDocumentsIsWrittenTheMomentItChanges() {
@@ -249,7 +249,7 @@ class MainWindowTest : public QObject {
     form->resize(1000, 700);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(form->close());
-    QVERIFY(tessarine::ClosingFlag);
+    QVERIFY(form->State().closing);
     QCOMPARE(config_->Stored(QStringLiteral("Form1_X")).toInt(), form->frameGeometry().width());
     QCOMPARE(config_->Stored(QStringLiteral("Form1_Y")).toInt(), form->frameGeometry().height());
     QCOMPARE(config_->Stored(QStringLiteral("Form1_Max")).toInt(), 0);
@@ -278,7 +278,7 @@ class MainWindowTest : public QObject {
     form->show();
     form->Exit1->trigger();
     QTRY_VERIFY(!form->isVisible());
-    QVERIFY(tessarine::ClosingFlag);
+    QVERIFY(form->State().closing);
   }
 
   void commandLineFillsTheRightField_data() {
@@ -365,7 +365,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Alpha\nbeta  \nzeta"));
     QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("Alpha\r\nbeta  \r\nzeta"));
     const std::vector<std::string> expected{"Alpha", "beta  ", "zeta"};
-    QVERIFY(tessarine::ExcludeList()->entries() == expected);
+    QVERIFY(form->State().exclude.Current()->entries() == expected);
   }
 
   void filterBoxWritesTheFileOnlyWhenItChanges() {
@@ -374,7 +374,7 @@ class MainWindowTest : public QObject {
     form->Memo6->setPlainText(QStringLiteral("b*\nA*"));
     QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("b*\r\nA*"));
     const std::vector<std::string> expected{"A*", "b*"};
-    QVERIFY(tessarine::ExcludeList()->entries() == expected);
+    QVERIFY(form->State().exclude.Current()->entries() == expected);
   }
 
   void addAppendsNewEntriesOnly() {
@@ -400,16 +400,16 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(form->Button24, Qt::LeftButton);
     QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("one\ntwo\n"));
     QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("one\r\ntwo\r\n"));
-    QCOMPARE(tessarine::ExcludeList()->entries().size(), size_t(2));
+    QCOMPARE(form->State().exclude.Current()->entries().size(), size_t(2));
   }
 
   void filterSwitchSetsTheEngineAndIsStored() {
     auto form = MakeWindow();
     QTest::mouseClick(form->CheckBox3, Qt::LeftButton);
-    QVERIFY(tessarine::ExcludeEnabled);
+    QVERIFY(form->State().exclude.enabled());
     QCOMPARE(config_->Stored(QStringLiteral("ExcludeEmails")).toInt(), 1);
     QTest::mouseClick(form->CheckBox3, Qt::LeftButton);
-    QVERIFY(!tessarine::ExcludeEnabled);
+    QVERIFY(!form->State().exclude.enabled());
     QCOMPARE(config_->Stored(QStringLiteral("ExcludeEmails")).toInt(), 0);
   }
 

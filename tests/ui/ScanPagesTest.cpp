@@ -18,7 +18,6 @@
 #include "ui/ExportWriter.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 
 using tessarine::ResultPane;
@@ -54,7 +53,6 @@ class ScanPagesTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { tessarine::InstallUiPump(); }
 
   void init() {
     config_ = std::make_unique<PrivateConfig>();
@@ -388,7 +386,7 @@ class ScanPagesTest : public QObject {
     form_->Edit1->setText(FilePath(QStringLiteral("big.txt"), text));
     ModalAnswerer answer;
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
-    QVERIFY(tessarine::ClosingFlag);
+    QVERIFY(form_->State().closing);
     QVERIFY(!answer.answered());  // no finish message for a closed window
     QVERIFY(form_->Pane1().LineCount() < 200000);
   }

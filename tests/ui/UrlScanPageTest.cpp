@@ -17,7 +17,6 @@
 #include "tests/support/LoopbackSite.h"
 #include "tests/support/WindowTest.h"
 #include "ui/ResultPane.h"
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 
 using tessarine::TForm1;
@@ -99,7 +98,6 @@ class UrlScanPageTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { tessarine::InstallUiPump(); }
 
   void init() {
     if (!CanBindWebPorts()) QSKIP("listening on ports 80 and 443 of a loopback address needs root");

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/Runtime.h"
 #include "scan/Http.h"
 #include "scan/UrlFetch.h"
 #include "tests/support/WebTest.h"
@@ -30,19 +29,19 @@ TEST_F(WebUrlFetch, WaitsForThePageWhileRunningEventsAndIgnoringStop) {
   int pumped = 0;
   InstallPump([&] {
     if (++pumped == 3) {
-      StopFlag = true;
+      stopFlag = true;
       site.Release();
     }
   });
-  EXPECT_EQ(FetchUrlInWorker(site.Url("/held")), "held page ann@example.com");
+  EXPECT_EQ(FetchUrlInWorker(site.Url("/held"), pump, &closingFlag), "held page ann@example.com");
   EXPECT_GE(pumped, 3);
 }
 
 TEST_F(WebUrlFetch, FailedFetchGivesEmptyText) {
   LoopbackSite site(Page("unused"));
   // Nothing listens on port 443 of an address whose port 80 this process holds.
-  EXPECT_EQ(FetchUrlInWorker(site.Url("/", true)), "");
-  EXPECT_EQ(FetchUrlInWorker("not a url"), "");
+  EXPECT_EQ(FetchUrlInWorker(site.Url("/", true), pump, &closingFlag), "");
+  EXPECT_EQ(FetchUrlInWorker("not a url", pump, &closingFlag), "");
 }
 
 class WebUrlList : public WebTest {
@@ -69,7 +68,8 @@ class WebUrlList : public WebTest {
   }
   std::vector<std::string> Scan(const std::vector<std::string>& lines) {
     AddressList sink;
-    ScanUrlListLines(lines, sink, [](const std::string& url) { return DownloadPage(url); });
+    ScanUrlListLines(
+        lines, sink, [](const std::string& url) { return DownloadPage(url); }, Context());
     return sink.lines();
   }
   std::string Url(const std::string& path) const { return site_->Url(path); }
@@ -105,7 +105,7 @@ TEST_F(WebUrlList, BlankLinesFetchNothing) {
 class WebUrlListStop : public WebUrlList, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WebUrlListStop, EndsAtTheNextLine) {
-  std::atomic<bool>& flag = GetParam() ? ClosingFlag : StopFlag;
+  std::atomic<bool>& flag = GetParam() ? closingFlag : stopFlag;
   onRequest = [&](const std::string& target) {
     if (target == "/second") flag = true;
   };

@@ -14,7 +14,6 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "ui/UiPump.h"
 #include "ui/Unit1.h"
 #include "update/MakerSites.h"
 
@@ -32,7 +31,6 @@ int main(int argc, char** argv) {
   const QString output = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
   QDir().mkpath(output);
 
-  tessarine::InstallUiPump();
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();
   tessarine::TForm1 form({QStringLiteral("tessarine")});
