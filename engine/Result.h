@@ -1,6 +1,23 @@
-// The one way the engine and scan layers say that a call failed: a Status, or a Result<T> that
-// holds either the value or the failure. The failure's text is what the user is shown, so the
-// caller adds nothing to it. Plain values; any thread.
+// Status, and Result<T> that holds either the value or the failure: how the engine and scan
+// layers say that a call failed when the caller is to tell the user. The failure's text is what
+// the user is shown, so the caller adds nothing to it. Plain values; any thread.
+//
+// Not every outcome below the window is such a failure. Each kind has one convention:
+// - A failure the caller shows or prints: Status or Result<T> (OpenRegularFile, ReadFileBytes,
+//   ReadTextFileLines, LoadTldLists, FolderScanWorkers::Start).
+// - A failure that the behaviour keeps silent: an empty or false answer, never an error. A page
+//   that cannot be fetched is empty text (HttpRequest, DownloadPage), a pattern that does not
+//   compile matches nothing (RegexMatches, CompiledRegex), a file that cannot be read adds no
+//   address (ScanFileForEmails), an exclusion file that cannot be read gives an empty list.
+// - A read that fails part way through an open descriptor, after what came before it was used:
+//   the errno value, 0 for none (ScanOpenFileForEmails, ScanOpenDocumentForEmails), or false
+//   with errno set (WriteAll), as the C library reports it; the command line names the reason.
+// - Exceptions: only for running out of room (std::bad_alloc; std::length_error from a full
+//   AddressIndex), out of the calls whose header says so (ScanFolderTree, OrderedPool), and
+//   InvalidMaskError from the literal WildcardMatches. ExtractEmails (which ends on a sink's
+//   exception), the readers and ReadDocument never throw.
+// - The read layer's readers report what they could read through ReaderOutput and end early
+//   when it says so; a PDF laid out in a page process ends with a PdfPagesResult.
 #pragma once
 
 #include <string>
