@@ -413,6 +413,40 @@ class MainWindowTest : public QObject {
     QCOMPARE(config_->Stored(QStringLiteral("ExcludeEmails")).toInt(), 0);
   }
 
+  // The file, text and URL scans share one Stop, which ends the folder scan too; the folder's
+  // own Stop ends only the folder scan; closing ends every scan.
+  void scanContextsWatchTheirFlags_data() {
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("pageScanEnds");
+    QTest::addColumn<bool>("folderScanEnds");
+    QTest::newRow("Stop of a page") << "stop" << true << true;
+    QTest::newRow("Stop of Scan Folders") << "folderStop" << false << true;
+    QTest::newRow("closing") << "closing" << true << true;
+  }
+  void scanContextsWatchTheirFlags() {
+    QFETCH(QString, flag);
+    QFETCH(bool, pageScanEnds);
+    QFETCH(bool, folderScanEnds);
+    QVERIFY(tessarine::testing::WriteTestTldLists(dataDir_));
+    auto form = MakeWindow();
+    tessarine::ScanState& state = form->State();
+    const tessarine::ExtractContext page = state.PageScan();
+    const tessarine::ExtractContext folder = state.FolderScan();
+    QVERIFY(!page.stop.Requested());
+    QVERIFY(!folder.stop.Requested());
+    std::atomic<bool>& set = flag == QLatin1String("stop")         ? state.stop
+                             : flag == QLatin1String("folderStop") ? state.folderStop
+                                                                   : state.closing;
+    set = true;
+    QCOMPARE(page.stop.Requested(), pageScanEnds);
+    QCOMPARE(folder.stop.Requested(), folderScanEnds);
+    // Both read the filter that the window switches, and the lists it loaded.
+    QVERIFY(page.exclude == &state.exclude);
+    QVERIFY(folder.exclude == &state.exclude);
+    QVERIFY(page.tlds == state.tlds);
+    QVERIFY(!state.tlds->empty());
+  }
+
   void sizeLimitTypingAndClamping() {
     auto form = MakeWindow();
     form->show();
