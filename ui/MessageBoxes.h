@@ -25,7 +25,7 @@ void ShowInfoBox(const QString& text,
 void ShowErrorBox(const QString& text);
 
 // How a failure of the engine or the scan sources reaches the user, in one place: a handler
-// raises it here, and the window's one handler guard (TForm1::Guarded) shows its text in the
+// raises it here, and the window's one HandlerGuard (ui/HandlerGuard.h) shows its text in the
 // error box, or, during start-up, ends start-up with it. Does nothing on success.
 void ThrowIfFailed(const Status& status);
 

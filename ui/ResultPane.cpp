@@ -78,14 +78,14 @@ void ResultPane::ClearBox() {
   indexedLines_ = 0;
 }
 
-void ResultPane::RefreshPaneButtons() {
+void ResultPane::RefreshButtons() {
   const bool hasText = !IsEmpty();
   for (QPushButton* button : {selectAll_, export_, clipboard_, clear_}) {
     button->setEnabled(hasText);
   }
 }
 
-void ResultPane::SelectAllClick() {
+void ResultPane::ToggleSelectAll() {
   if (!box_->AllSelected()) {
     box_->SelectAll();
     selectAll_->setText(kUnselectAll);
@@ -95,10 +95,10 @@ void ResultPane::SelectAllClick() {
   }
 }
 
-void ResultPane::ExportClick(QWidget* owner) {
+void ResultPane::Export(QWidget* owner) {
   if (!*saveDialog_) {
     *saveDialog_ = new QFileDialog(owner);
-    (*saveDialog_)->setObjectName(QStringLiteral("SaveDialog1"));
+    (*saveDialog_)->setObjectName(QStringLiteral("exportDialog"));
   }
   QFileDialog* dialog = *saveDialog_;
   dialog->setWindowTitle(QStringLiteral("Export Emails to File"));
@@ -121,7 +121,7 @@ void ResultPane::ExportClick(QWidget* owner) {
   });
 }
 
-void ResultPane::ClipboardClick() {
+void ResultPane::CopyToClipboard() {
   if (box_->SelectionLength() > 0) {
     box_->CopyToClipboard(box_->SelectionStart(), box_->SelectionLength());
   } else {
@@ -129,14 +129,14 @@ void ResultPane::ClipboardClick() {
   }
 }
 
-void ResultPane::ClearClick() {
+void ResultPane::Clear() {
   ClearBox();
-  RefreshPaneButtons();
+  RefreshButtons();
   selectAll_->setText(kSelectAll);
 }
 
-void ResultPane::Show() {
-  RefreshPaneButtons();
+void ResultPane::Shown() {
+  RefreshButtons();
   if (box_->SelectionLength() == 0) return;
   selectAll_->setText(box_->AllSelected() ? kUnselectAll : kSelectAll);
 }

@@ -44,13 +44,21 @@ class ResultPane : public AddressSink {
   void ClearBox();
 
   // Enables each of the four buttons when the box holds text, else disables it.
-  void RefreshPaneButtons();
-  void SelectAllClick();
-  void ExportClick(QWidget* owner);
-  void ClipboardClick();
-  void ClearClick();
+  void RefreshButtons();
+
+  // The four buttons' commands.
+  // Selects the whole text, or nothing when the whole text is selected already.
+  void ToggleSelectAll();
+  // Writes the selection and a line break, or the whole text, to a file the user picks; the
+  // export dialog is owner's.
+  void Export(QWidget* owner);
+  // Puts the selection, or the whole text, on the clipboard.
+  void CopyToClipboard();
+  // Empties the box, disables the buttons and resets the Select All caption.
+  void Clear();
+
   // The page was shown: refresh the buttons and bring the Select All caption in step.
-  void Show();
+  void Shown();
 
  private:
   ResultBox* box_;

@@ -1,14 +1,20 @@
 #include "ui/ScanPage.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "ui/HandlerGuard.h"
+#include "ui/MessageBoxes.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
+#include "ui/ScanState.h"
+#include "ui/SettingsPage.h"
 
 namespace tessarine {
 
@@ -17,18 +23,18 @@ namespace {
 constexpr int kPaneButtonWidth = 115;
 constexpr int kPaneButtonHeight = 25;
 
-ResultBox* MakeResultBox(const char* name, const QString& accessibleName) {
+ResultBox* MakeResultBox(const QString& accessibleName) {
   auto* box = new ResultBox;
-  box->setObjectName(QString::fromLatin1(name));
+  box->setObjectName(QStringLiteral("resultBox"));
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->setAccessibleName(accessibleName);
   return box;
 }
 
-QProgressBar* MakeProgressBar(const char* name, const QString& accessibleName) {
+QProgressBar* MakeProgressBar(const QString& accessibleName) {
   auto* bar = new QProgressBar;
-  bar->setObjectName(QString::fromLatin1(name));
+  bar->setObjectName(QStringLiteral("progressBar"));
   bar->setAccessibleName(accessibleName);
   bar->setRange(0, 100);
   bar->setValue(0);
@@ -73,42 +79,71 @@ QPushButton* MakeButton(const char* name, const QString& caption, bool bold) {
   return button;
 }
 
-ScanPage BuildScanPage(const ScanPageNames& names,
-                       const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* path,
-                       QFileDialog** saveDialog, ExportWriter* exports) {
-  ScanPage page;
-  page.sheet = new QWidget;
-  page.sheet->setObjectName(QString::fromLatin1(names.sheet));
-  page.path = path;
-  page.drop = names.drop;
-  page.scan = MakeButton(names.scan, QStringLiteral("Scan"), true);
-  page.stop = MakeButton(names.stop, QStringLiteral("Stop"));
-  page.bar = MakeProgressBar(names.bar, names.barAccessibleName);
-  page.box = MakeResultBox(names.box, names.boxAccessibleName);
-  page.selectAll = MakeButton(names.selectAll, QStringLiteral("Select All"));
-  page.exportButton = MakeButton(names.exportButton, QStringLiteral("Export"));
-  page.clipboard = MakeButton(names.clipboard, QStringLiteral("Clipboard"));
-  page.clear = MakeButton(names.clear, QStringLiteral("Clear"));
-  auto* layout = new QVBoxLayout(page.sheet);
-  addInput(layout);
-  layout->addLayout(ScanRow(page.scan, page.stop, page.bar));
-  layout->addWidget(page.box, 1);
-  layout->addLayout(PaneButtons({page.selectAll, page.exportButton, page.clipboard, page.clear}));
-  page.pane = std::make_unique<ResultPane>(page.box, page.selectAll, page.exportButton,
-                                           page.clipboard, page.clear, saveDialog, exports);
-  return page;
+QHBoxLayout* PathRow(QLineEdit* path, QPushButton* browse) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(path, 1);
+  row->addWidget(browse);
+  return row;
 }
 
-void ConnectPaneButtons(ScanPage& page, QWidget* owner, const HandlerGuard& guard) {
-  ResultPane* pane = page.pane.get();
-  QObject::connect(page.selectAll, &QPushButton::clicked, owner,
-                   [guard, pane] { guard([&] { pane->SelectAllClick(); }); });
-  QObject::connect(page.exportButton, &QPushButton::clicked, owner,
-                   [guard, pane, owner] { guard([&] { pane->ExportClick(owner); }); });
-  QObject::connect(page.clipboard, &QPushButton::clicked, owner,
-                   [guard, pane] { guard([&] { pane->ClipboardClick(); }); });
-  QObject::connect(page.clear, &QPushButton::clicked, owner,
-                   [guard, pane] { guard([&] { pane->ClearClick(); }); });
+ScanPage::ScanPage(const char* name, const QString& barName, const QString& boxName,
+                   DropTarget drop, const ScanPageServices& services)
+    : services_(services), drop_(drop) {
+  setObjectName(QString::fromLatin1(name));
+  scanButton_ = MakeButton("scanButton", QStringLiteral("Scan"), true);
+  stopButton_ = MakeButton("stopButton", QStringLiteral("Stop"));
+  progressBar_ = MakeProgressBar(barName);
+  resultBox_ = MakeResultBox(boxName);
+  selectAllButton_ = MakeButton("selectAllButton", QStringLiteral("Select All"));
+  exportButton_ = MakeButton("exportButton", QStringLiteral("Export"));
+  clipboardButton_ = MakeButton("clipboardButton", QStringLiteral("Clipboard"));
+  clearButton_ = MakeButton("clearButton", QStringLiteral("Clear"));
+  pane_ =
+      std::make_unique<ResultPane>(resultBox_, selectAllButton_, exportButton_, clipboardButton_,
+                                   clearButton_, services.exportDialog, services.exports);
+  ResultPane* pane = pane_.get();
+  HandlerGuard& handlers = guard();
+  handlers.Connect(selectAllButton_, &QPushButton::clicked, this,
+                   [pane] { pane->ToggleSelectAll(); });
+  // The export dialog belongs to the window, where the page's parent chain ends.
+  handlers.Connect(exportButton_, &QPushButton::clicked, this,
+                   [this, pane] { pane->Export(window()); });
+  handlers.Connect(clipboardButton_, &QPushButton::clicked, this,
+                   [pane] { pane->CopyToClipboard(); });
+  handlers.Connect(clearButton_, &QPushButton::clicked, this, [pane] { pane->Clear(); });
+}
+
+ScanPage::~ScanPage() = default;
+
+void ScanPage::LayOut(const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* pathEdit) {
+  pathEdit_ = pathEdit;
+  auto* layout = new QVBoxLayout(this);
+  addInput(layout);
+  layout->addLayout(ScanRow(scanButton_, stopButton_, progressBar_));
+  layout->addWidget(resultBox_, 1);
+  layout->addLayout(PaneButtons({selectAllButton_, exportButton_, clipboardButton_, clearButton_}));
+}
+
+void ScanPage::TakeDroppedPath(const QString& path) {
+  const QFileInfo info(path);
+  if (info.exists() && !info.isDir()) {
+    if (drop_ == DropTarget::File) pathEdit_->setText(path);
+    if (drop_ == DropTarget::FileOrFolder) {
+      pathEdit_->setText(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    }
+  } else if (info.isDir() && drop_ == DropTarget::FileOrFolder) {
+    pathEdit_->setText(path);
+  }
+}
+
+void ScanPage::Shown() {
+  pane_->Shown();
+}
+
+void ScanPage::ShowFinishMessage() const {
+  // After the window has started to close, a message would only keep a closed program alive.
+  if (!settings().showFinishMessage() || state().closing) return;
+  ShowInfoBox(QStringLiteral("Scan finished. %1 email(s) were found.").arg(pane_->LineCount()));
 }
 
 }  // namespace tessarine

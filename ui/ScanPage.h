@@ -1,28 +1,31 @@
-// The main window's pages, and how each of the four scan pages is made from one descriptor: its
-// input rows on top (the page's own), then Scan and Stop with the progress bar, the result box,
-// and the result pane's four buttons, which the pane wires to itself. TForm1 keeps the
-// controls' behaviour names (Button2, Memo1, ...) as handles to what is built here.
-// UI thread only.
+// The main window's pages, and what the four scan pages share: each page's own input rows on top,
+// then Scan and Stop with the progress bar, the result box, and the result pane's four buttons,
+// which the pane handles. A scan page finds its options on the Settings page and reaches what
+// every scan shares through the window's ScanState. UI thread only.
 #pragma once
 
-#include <QString>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
 class QFileDialog;
+class QHBoxLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QString;
 class QVBoxLayout;
-class QWidget;
 
 namespace tessarine {
 
 class ExportWriter;
+class HandlerGuard;
 class ResultBox;
 class ResultPane;
+struct ScanState;
+class SettingsPage;
 
-// The pages of PageControl1, in tab order; the value is the tab's index.
+// The main window's pages, in tab order; the value is the tab's index.
 enum class Page {
   ScanFile = 0,
   ScanFolders = 1,
@@ -37,61 +40,86 @@ inline bool IsScanPage(int index) {
   return index >= 0 && index < kScanPageCount;
 }
 
-// What a file or folder dropped on a scan page, or named on the command line, does to it.
+// What a file or folder dropped on a scan page does to it.
 enum class DropTarget {
   None,          // nothing: the page has no path field
   File,          // an existing file fills the path field
   FileOrFolder,  // a folder fills the path field; a file gives its folder
 };
 
-// The names and texts of one scan page.
-struct ScanPageNames {
-  const char* sheet;  // the page's own name, TabSheetN
-  const char* scan;
-  const char* stop;
-  const char* bar;
-  QString barAccessibleName;  // the bar shows no text, so its name tells which scan it follows
-  const char* box;
-  QString boxAccessibleName;  // what the box holds, for screen readers
-  const char* selectAll;
-  const char* exportButton;
-  const char* clipboard;
-  const char* clear;
-  DropTarget drop;
+// What a scan page needs of the window, which outlives it.
+struct ScanPageServices {
+  ScanState* state;  // the stop requests, the filter and the lists that the scans share
+  const SettingsPage* settings;  // the options, read from their controls at each scan
+  HandlerGuard* guard;
+  QFileDialog** exportDialog;  // the window's one export dialog, made on first use
+  ExportWriter* exports;       // the window's one writer of exports
 };
 
-// The controls of one built scan page. The page widget owns every control; the pane is the
-// page's result sink and handles its four buttons.
-struct ScanPage {
-  QWidget* sheet = nullptr;
-  QLineEdit* path = nullptr;  // the field a drop fills, when the page has one
-  DropTarget drop = DropTarget::None;
-  QPushButton* scan = nullptr;
-  QPushButton* stop = nullptr;
-  QProgressBar* bar = nullptr;
-  ResultBox* box = nullptr;
-  QPushButton* selectAll = nullptr;
-  QPushButton* exportButton = nullptr;
-  QPushButton* clipboard = nullptr;
-  QPushButton* clear = nullptr;
-  std::unique_ptr<ResultPane> pane;
+class ScanPage : public QWidget {
+  Q_OBJECT
+ public:
+  ~ScanPage() override;
+
+  // The result pane: the page's results, and the sink of its scans.
+  ResultPane& pane() const { return *pane_; }
+  QPushButton* scanButton() const { return scanButton_; }
+  QPushButton* stopButton() const { return stopButton_; }
+  QProgressBar* progressBar() const { return progressBar_; }
+  ResultBox* resultBox() const { return resultBox_; }
+  QPushButton* selectAllButton() const { return selectAllButton_; }
+  QPushButton* exportButton() const { return exportButton_; }
+  QPushButton* clipboardButton() const { return clipboardButton_; }
+  QPushButton* clearButton() const { return clearButton_; }
+
+  // The path field that a drop fills; nullptr when the page has none.
+  QLineEdit* pathEdit() const { return pathEdit_; }
+  // A file or folder dropped on the window while this page is active: fills the path field as
+  // the page's drop target says. path exists or not; nothing is scanned.
+  void TakeDroppedPath(const QString& path);
+
+  // The page became the visible one: its pane's buttons and caption are brought in step.
+  virtual void Shown();
+
+ protected:
+  // Makes the controls that every scan page has. name is the page's object name; barName and
+  // boxName are the accessible names of its progress bar and result box, which show no text of
+  // their own.
+  ScanPage(const char* name, const QString& barName, const QString& boxName, DropTarget drop,
+           const ScanPageServices& services);
+
+  // Lays the page out: addInput puts the page's own rows on top, then come the scan row, the
+  // result box and the pane's buttons. pathEdit is the field a drop fills, when there is one.
+  // Called once, by the page's constructor.
+  void LayOut(const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* pathEdit);
+
+  // The finish message with the box's line count, when the option asks for it and the window is
+  // not closing.
+  void ShowFinishMessage() const;
+
+  ScanState& state() const { return *services_.state; }
+  const SettingsPage& settings() const { return *services_.settings; }
+  HandlerGuard& guard() const { return *services_.guard; }
+
+ private:
+  ScanPageServices services_;
+  DropTarget drop_;
+  QLineEdit* pathEdit_ = nullptr;
+  QPushButton* scanButton_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  ResultBox* resultBox_ = nullptr;
+  QPushButton* selectAllButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
+  QPushButton* clipboardButton_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+  std::unique_ptr<ResultPane> pane_;
 };
 
-// Builds the page under the given names: addInput puts the page's own rows on top, then come the
-// scan row, the result box and the pane's buttons. `path` is the field a drop fills. The pane
-// shares the window's one save dialog and writer of exports.
-ScanPage BuildScanPage(const ScanPageNames& names,
-                       const std::function<void(QVBoxLayout*)>& addInput, QLineEdit* path,
-                       QFileDialog** saveDialog, ExportWriter* exports);
-
-// Runs a handler through the window's one handler guard (errors to the error box).
-using HandlerGuard = std::function<void(const std::function<void()>& handler)>;
-
-// Connects the pane's four buttons to it; `owner` owns the connections and the export dialog.
-void ConnectPaneButtons(ScanPage& page, QWidget* owner, const HandlerGuard& guard);
-
-// The window's control-making helpers, shared by every page: the control gets its behaviour name
-// as its object name.
+// A push button with its role as object name; bold for the Scan buttons.
 QPushButton* MakeButton(const char* name, const QString& caption, bool bold = false);
+
+// A path field with its browse button beside it.
+QHBoxLayout* PathRow(QLineEdit* path, QPushButton* browse);
 
 }  // namespace tessarine

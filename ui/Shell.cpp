@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -30,8 +31,7 @@ QString EntryValue(QString text) {
 
 }  // namespace
 
-QString SpecialFolderPath(int folderId) {
-  if (folderId != CSIDL_SENDTO) return {};
+QString SendToFolderPath() {
   return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
 }
 
@@ -54,9 +54,9 @@ QString DesktopEntryExec(const QString& program) {
   return EntryValue(QStringLiteral("\"%1\" %f").arg(quoted));
 }
 
-void CreateSendToShortcut(int folderId) {
+void CreateSendToShortcut() {
   const QString program = RunningProgramPath();
-  const QString folder = SpecialFolderPath(folderId);
+  const QString folder = SendToFolderPath();
   if (program.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder)) return;
   const QString directory = QFileInfo(program).absolutePath() + QLatin1Char('/');
   const QString title = QString::fromLatin1(kApplicationTitle);
@@ -75,6 +75,16 @@ void CreateSendToShortcut(int folderId) {
   if (!file.open(QIODevice::WriteOnly)) return;
   file.write(entry.toUtf8());
   file.commit();
+}
+
+void SetSendToShortcut(bool present) {
+  if (present) {
+    CreateSendToShortcut();
+    return;
+  }
+  const QString folder = SendToFolderPath();
+  if (folder.isEmpty()) return;
+  QFile::remove(ShortcutFilePath(folder));  // a failed delete is ignored
 }
 
 void OpenWebPage(const QString& url) {

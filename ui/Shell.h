@@ -7,12 +7,9 @@
 
 namespace tessarine {
 
-// The special folder where the file manager's shortcuts to programs live: the user's
-// applications folder ($XDG_DATA_HOME/applications, or ~/.local/share/applications).
-inline constexpr int CSIDL_SENDTO = 9;
-
-// The folder of a special folder id, or empty when there is none (an unknown id, or no home).
-QString SpecialFolderPath(int folderId);
+// The folder where the file manager's shortcuts to programs live: the user's applications folder
+// ($XDG_DATA_HOME/applications, or ~/.local/share/applications); empty when there is none.
+QString SendToFolderPath();
 
 // The shortcut's file in a folder: the application title and ".desktop".
 QString ShortcutFilePath(const QString& folder);
@@ -21,9 +18,13 @@ QString ShortcutFilePath(const QString& folder);
 // as desktop entries require, so that no character of the path reaches a shell or a field code.
 QString DesktopEntryExec(const QString& program);
 
-// Makes the shortcut to the running program in the special folder, replacing one that is there.
+// Makes the shortcut to the running program in the SendTo folder, replacing one that is there.
 // Failures are ignored: no folder, no access.
-void CreateSendToShortcut(int folderId);
+void CreateSendToShortcut();
+
+// What "Add to SendTo Menu" asks for: true makes the shortcut anew, false deletes it. Failures
+// are ignored.
+void SetSendToShortcut(bool present);
 
 // Opens a web page in the user's browser. A failure is ignored.
 void OpenWebPage(const QString& url);

@@ -4,21 +4,19 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "settings/uSaveReg.h"
+#include "settings/SettingsStore.h"
 
 namespace tessarine {
 
-void SaveWindowPlacement(QWidget* window) {
-  const QString prefix = window->objectName();
+void SaveWindowPlacement(QWidget* window, const QString& prefix) {
   const QRect outer = window->frameGeometry();
-  WriteRegInt(prefix + QStringLiteral("_X"), outer.width());
-  WriteRegInt(prefix + QStringLiteral("_Y"), outer.height());
-  WriteRegBool(prefix + QStringLiteral("_Max"), window->isMaximized());
+  WriteIntSetting(prefix + QStringLiteral("_X"), outer.width());
+  WriteIntSetting(prefix + QStringLiteral("_Y"), outer.height());
+  WriteBoolSetting(prefix + QStringLiteral("_Max"), window->isMaximized());
 }
 
-void RestoreWindowPlacement(QWidget* window) {
-  const QString prefix = window->objectName();
-  if (ReadRegBool(prefix + QStringLiteral("_Max"), false)) {
+void RestoreWindowPlacement(QWidget* window, const QString& prefix) {
+  if (ReadBoolSetting(prefix + QStringLiteral("_Max"), false)) {
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
     return;
   }
@@ -26,9 +24,9 @@ void RestoreWindowPlacement(QWidget* window) {
   const QRect outer = window->frameGeometry();
   const int frameWidth = outer.width() - window->width();
   const int frameHeight = outer.height() - window->height();
-  const int width = ReadRegInt(prefix + QStringLiteral("_X"), outer.width());
+  const int width = ReadIntSetting(prefix + QStringLiteral("_X"), outer.width());
   window->resize(width - frameWidth, window->height());
-  const int height = ReadRegInt(prefix + QStringLiteral("_Y"), outer.height());
+  const int height = ReadIntSetting(prefix + QStringLiteral("_Y"), outer.height());
   window->resize(window->width(), height - frameHeight);
 }
 

@@ -1,13 +1,14 @@
-// The main window's size between runs: "<objectName>_X" and "_Y" (outer width and height) and
-// "_Max" in the settings store. The position is never stored. UI thread only.
+// The main window's size between runs: "<prefix>_X" and "_Y" (outer width and height) and
+// "<prefix>_Max" in the settings store. The position is never stored. UI thread only.
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace tessarine {
 
-void SaveWindowPlacement(QWidget* window);
-void RestoreWindowPlacement(QWidget* window);
+void SaveWindowPlacement(QWidget* window, const QString& prefix);
+void RestoreWindowPlacement(QWidget* window, const QString& prefix);
 
 // Moves window so that its frame is centred on its screen's free area, but never left of or
 // above it. Done just before the window first shows, when its size is final.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/TextFile.h"
-#include "update/uUpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 namespace tessarine {
 

@@ -3,7 +3,7 @@
 //   window-scale-bench DIR [--ops] [--out FILE]
 //   window-scale-bench --idle SECONDS
 //
-// Creates TForm1 (offscreen unless the platform says otherwise), switches the finish message
+// Creates MainWindow (offscreen unless the platform says otherwise), switches the finish message
 // off, types DIR into the folder box and clicks Scan. Meanwhile a 10 ms timer measures its own
 // lateness: how long the event loop stood still, which a user sees as a frozen window. Prints
 // one line of key=value figures: the seconds from the click until Scan is enabled again, the
@@ -38,9 +38,11 @@
 #include <functional>
 #include <vector>
 
+#include "ui/FolderScanPage.h"
+#include "ui/MainWindow.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
-#include "ui/Unit1.h"
+#include "ui/SettingsPage.h"
 #include "update/MakerSites.h"
 
 namespace {
@@ -133,12 +135,12 @@ int main(int argc, char** argv) {
   const qsizetype outAt = arguments.indexOf(QStringLiteral("--out"));
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();
-  tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")});
+  tessarine::MainWindow form(QStringList{QStringLiteral("tessarine")});
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  form.CheckBox5->setChecked(false);
-  form.PageControl1->setCurrentIndex(1);
-  form.Edit2->setText(arguments.at(1));
+  form.settingsPage().finishMessageBox()->setChecked(false);
+  form.pages()->setCurrentIndex(1);
+  form.folderScanPage().pathEdit()->setText(arguments.at(1));
   QApplication::processEvents();
 
   LatencyProbe probe;
@@ -153,10 +155,10 @@ int main(int argc, char** argv) {
   }
   probe.Start();
   clock.start();
-  form.Button4->click();
+  form.folderScanPage().scanButton()->click();
   const double seconds = clock.nsecsElapsed() / 1e9;
   probe.Stop();
-  tessarine::ResultPane& pane = form.Pane2();
+  tessarine::ResultPane& pane = form.folderScanPage().pane();
   std::printf(
       "scan_s=%.3f addresses=%d stall_max_ms=%.1f stall_p99_ms=%.1f busy_max_ms=%.1f ticks=%zu "
       "peak_rss_mb=%.1f\n",
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   if (ops) {
-    tessarine::ResultBox* box = form.Memo2;
+    tessarine::ResultBox* box = form.folderScanPage().resultBox();
     QWidget* view = box->viewport();
     QScrollBar* vertical = box->verticalScrollBar();
     box->setFocus();
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
         dialog->selectFile(exportPath);
         static_cast<QDialog*>(dialog)->accept();
       });
-      form.Button12->click();
+      form.folderScanPage().exportButton()->click();
     };
     struct Op {
       const char* name;
@@ -195,18 +197,18 @@ int main(int argc, char** argv) {
         {"select_to_start_keys",
          [&] { QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier); }},
         {"export_selection", exportClick},
-        {"select_all", [&] { form.Button15->click(); }},
+        {"select_all", [&] { form.folderScanPage().selectAllButton()->click(); }},
         {"export_all_selected", exportClick},
-        {"clipboard_all_selected", [&] { form.Button13->click(); }},
-        {"unselect_all", [&] { form.Button15->click(); }},
+        {"clipboard_all_selected", [&] { form.folderScanPage().clipboardButton()->click(); }},
+        {"unselect_all", [&] { form.folderScanPage().selectAllButton()->click(); }},
         {"export_nothing_selected", exportClick},
-        {"clipboard_nothing_selected", [&] { form.Button13->click(); }},
+        {"clipboard_nothing_selected", [&] { form.folderScanPage().clipboardButton()->click(); }},
         {"copy_key_all",
          [&] {
            box->SelectAll();
            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
          }},
-        {"clear", [&] { form.Button14->click(); }},
+        {"clear", [&] { form.folderScanPage().clearButton()->click(); }},
     };
     if (outAt > 0 && outAt + 1 < arguments.size()) {
       QFile out(arguments.at(outAt + 1));
@@ -220,11 +222,11 @@ int main(int argc, char** argv) {
       whole.start();
       const double ms = Timed(view, op.action);
       std::printf("op %s ms=%.1f\n", op.name, ms);
-      if (form.Exports().Busy()) {
+      if (form.exports().Busy()) {
         // The export goes on on its own thread: until the file is complete, how long the
         // window stands still meanwhile.
         probe.Start();
-        while (form.Exports().Busy()) QTest::qWait(1);
+        while (form.exports().Busy()) QTest::qWait(1);
         probe.Stop();
         std::printf("op %s_written ms=%.1f\nop %s_write_stall_max ms=%.1f\n", op.name,
                     whole.nsecsElapsed() / 1e6, op.name, probe.MaxMs());

@@ -1,6 +1,6 @@
 // urls-bench-window: the window's Scan URLs, offscreen, for the URL scan benchmark. Creates the
-// main window, switches the finish message off, puts the list's path into Edit4 and clicks Scan;
-// prints how many addresses the box holds and the scan's own rate.
+// main window, switches the finish message off, puts the list's path into its path field and clicks
+// Scan; prints how many addresses the box holds and the scan's own rate.
 //   urls-bench-window DATADIR LISTFILE
 #include <QApplication>
 #include <QCheckBox>
@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "ui/MainWindow.h"
 #include "ui/ResultPane.h"
-#include "ui/Unit1.h"
+#include "ui/SettingsPage.h"
+#include "ui/UrlScanPage.h"
 #include "update/MakerSites.h"
 
 int main(int argc, char** argv) {
@@ -24,13 +26,13 @@ int main(int argc, char** argv) {
   if (!dataDir.endsWith(QLatin1Char('/'))) dataDir += QLatin1Char('/');
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();
-  tessarine::TForm1 form(QStringList{QStringLiteral("tessarine")}, nullptr, dataDir);
+  tessarine::MainWindow form(QStringList{QStringLiteral("tessarine")}, nullptr, dataDir);
   form.show();
-  form.CheckBox5->setChecked(false);
-  form.Edit4->setText(QString::fromLocal8Bit(argv[2]));
+  form.settingsPage().finishMessageBox()->setChecked(false);
+  form.urlScanPage().pathEdit()->setText(QString::fromLocal8Bit(argv[2]));
   const auto start = std::chrono::steady_clock::now();
-  form.Button25->click();
+  form.urlScanPage().scanButton()->click();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%d addresses in %.3f s\n", form.Pane5().LineCount(), took.count());
+  std::printf("%d addresses in %.3f s\n", form.urlScanPage().pane().LineCount(), took.count());
   return 0;
 }

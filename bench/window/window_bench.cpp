@@ -16,8 +16,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/FileScanPage.h"
+#include "ui/MainWindow.h"
 #include "ui/ResultPane.h"
-#include "ui/Unit1.h"
+#include "ui/SettingsPage.h"
+#include "ui/TextScanPage.h"
 #include "update/MakerSites.h"
 
 namespace {
@@ -64,23 +67,23 @@ int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "";
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();
-  tessarine::TForm1 form({QStringLiteral("tessarine")});
+  tessarine::MainWindow form({QStringLiteral("tessarine")});
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   if (std::strcmp(mode, "startup") == 0) return 0;
 
-  form.CheckBox5->setChecked(false);
+  form.settingsPage().finishMessageBox()->setChecked(false);
   if (std::strcmp(mode, "scan") == 0 && argc == 3) {
-    form.Edit1->setText(QString::fromLocal8Bit(argv[2]));
+    form.fileScanPage().pathEdit()->setText(QString::fromLocal8Bit(argv[2]));
     StallMeter stalls;
     QElapsedTimer clock;
     stalls.Start();
     clock.start();
-    form.Button2->click();
+    form.fileScanPage().scanButton()->click();
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double longestMs = stalls.StopMs();
     std::printf("seconds=%.3f addresses=%d longest_stall_ms=%.1f\n", seconds,
-                form.Pane1().LineCount(), longestMs);
+                form.fileScanPage().pane().LineCount(), longestMs);
     return 0;
   }
   if (std::strcmp(mode, "fill") == 0 && argc == 3) {
@@ -88,12 +91,12 @@ int main(int argc, char** argv) {
     QString text;
     text.reserve(count * 24);
     for (int i = 0; i < count; ++i) text += QStringLiteral("user%1@example.com\n").arg(i);
-    form.Memo4->setPlainText(text);
+    form.textScanPage().textInput()->setPlainText(text);
     QElapsedTimer clock;
     clock.start();
-    form.Button6->click();
+    form.textScanPage().scanButton()->click();
     std::printf("seconds=%.3f addresses=%d\n", clock.nsecsElapsed() / 1e9,
-                form.Pane3().LineCount());
+                form.textScanPage().pane().LineCount());
     return 0;
   }
   std::fprintf(stderr, "usage: window-bench startup | scan FILE | fill N\n");

@@ -20,14 +20,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "engine/Exclude.h"
-#include "settings/uSaveReg.h"
+#include "settings/SettingsStore.h"
 #include "ui/ResultPane.h"
+#include "ui/ScanPage.h"
 #include "update/MakerSites.h"
-#include "update/uUpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 namespace tessarine::testing {
 
@@ -41,7 +43,7 @@ class PrivateConfig {
     qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     Maker().updateHost.clear();
-    UpdateSettings().Http = HttpOptions{};
+    UpdateSettings().http = HttpOptions{};
   }
   QString path() const { return dir_.path(); }
   QString dataHome() const { return dir_.filePath(QStringLiteral("data-home")); }
@@ -130,6 +132,11 @@ inline QStringList BoxLines(const ResultPane& pane) {
   QStringList lines = pane.Text().split(QStringLiteral("\r\n"));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
+}
+
+// The four buttons of a scan page's result pane, left to right.
+inline std::array<QPushButton*, 4> PaneButtons(const ScanPage& page) {
+  return {page.selectAllButton(), page.exportButton(), page.clipboardButton(), page.clearButton()};
 }
 
 inline bool WriteAll(const QString& path, const QByteArray& bytes) {

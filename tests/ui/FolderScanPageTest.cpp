@@ -22,14 +22,20 @@
 #include "scan/FolderWalk.h"
 #include "tests/support/WalkHold.h"
 #include "tests/support/WindowTest.h"
+#include "ui/FileScanPage.h"
+#include "ui/FolderScanPage.h"
+#include "ui/LenientSpinBox.h"
+#include "ui/MainWindow.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
-#include "ui/TSpinEdit.h"
-#include "ui/Unit1.h"
+#include "ui/SettingsPage.h"
+#include "ui/TextScanPage.h"
+#include "ui/UiPump.h"
 
-using tessarine::TForm1;
+using tessarine::MainWindow;
 using tessarine::testing::BoxLines;
 using tessarine::testing::ModalAnswerer;
+using tessarine::testing::PaneButtons;
 using tessarine::testing::PrivateConfig;
 using tessarine::testing::WalkHold;
 using tessarine::testing::WriteTestTldLists;
@@ -89,24 +95,25 @@ class FolderScanPageTest : public QObject {
  private:
   std::unique_ptr<PrivateConfig> config_;
   std::unique_ptr<QTemporaryDir> files_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
 
+  tessarine::FolderScanPage& Page() const { return form_->folderScanPage(); }
   QString Root() const { return files_->filePath(QStringLiteral("tree")); }
   void Put(const QString& relative, const QByteArray& bytes) {
     WriteAll(Root() + QLatin1Char('/') + relative, bytes);
   }
-  QStringList Lines() { return BoxLines(form_->Pane2()); }
+  QStringList Lines() { return BoxLines(Page().pane()); }
   // Clicks Scan on the folder page and answers the finish message; returns its text.
   QString ScanFolder(const QString& path) {
-    form_->Edit2->setText(path);
+    Page().pathEdit()->setText(path);
     ModalAnswerer answer;
-    QTest::mouseClick(form_->Button4, Qt::LeftButton);
+    QTest::mouseClick(Page().scanButton(), Qt::LeftButton);
     return answer.answered() ? answer.text() : QString();
   }
   // Runs the action inside the scan's wait, once the walk is held and the box holds `lines`
   // lines; then lets the walk go on unless told to keep it held.
   void WhenHeld(WalkHold& hold, int lines, std::function<void()> action, bool release = true) {
-    form_->SetFolderWalkObserver(hold.Observer());
+    Page().SetFolderWalkObserver(hold.Observer());
     auto* poll = new QTimer(form_.get());
     poll->setInterval(5);
     auto patience = std::make_shared<int>(1000);
@@ -114,7 +121,7 @@ class FolderScanPageTest : public QObject {
       if (!hold.reached()) return;
       // The wait loop moves the queue into the box; should it never get there, the action
       // still runs (and the test fails on what it finds) rather than hold the walk forever.
-      if (form_->Pane2().LineCount() < lines && --*patience > 0) return;
+      if (Page().pane().LineCount() < lines && --*patience > 0) return;
       poll->stop();
       poll->deleteLater();
       action();
@@ -134,10 +141,10 @@ class FolderScanPageTest : public QObject {
     const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
     WriteTestTldLists(data);
     QDir().mkpath(Root());
-    form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
+    form_ = std::make_unique<MainWindow>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->PageControl1->setCurrentIndex(1);
+    form_->pages()->setCurrentIndex(1);
   }
   void cleanup() {
     form_.reset();  // its end waits for its folder workers
@@ -164,18 +171,17 @@ class FolderScanPageTest : public QObject {
         QStringLiteral("fifth@example.com"), QStringLiteral("third@example.de"),
         QStringLiteral("fourth@example.org")};
     QCOMPARE(Lines(), expected);
-    QCOMPARE(form_->Pane2().Text(), expected.join(QStringLiteral("\r\n")) + "\r\n");
+    QCOMPARE(Page().pane().Text(), expected.join(QStringLiteral("\r\n")) + "\r\n");
     // The pane answers its duplicate test for what the scan put in the box.
-    QVERIFY(form_->Pane2().Contains("second@EXAMPLE.com"));
-    QVERIFY(form_->Pane2().Contains("fourth@example.org"));
-    QVERIFY(!form_->Pane2().Contains("sixth@example.com"));
+    QVERIFY(Page().pane().Contains("second@EXAMPLE.com"));
+    QVERIFY(Page().pane().Contains("fourth@example.org"));
+    QVERIFY(!Page().pane().Contains("sixth@example.com"));
     QCOMPARE(message, Finished(5));
-    QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
-    QVERIFY(form_->Button4->isEnabled());
-    QVERIFY(!form_->Button5->isEnabled());
-    QCOMPARE(form_->ProgressBar2->maximum(), 100);
-    for (QPushButton* button :
-         {form_->Button15, form_->Button12, form_->Button13, form_->Button14}) {
+    QCOMPARE(Page().scanButton()->text(), QStringLiteral("Scan"));
+    QVERIFY(Page().scanButton()->isEnabled());
+    QVERIFY(!Page().stopButton()->isEnabled());
+    QCOMPARE(Page().progressBar()->maximum(), 100);
+    for (QPushButton* button : PaneButtons(Page())) {
       QVERIFY(button->isEnabled());
     }
     // A second scan starts from an empty box.
@@ -195,16 +201,17 @@ class FolderScanPageTest : public QObject {
     Put(QStringLiteral("one.txt"), "one@example.com");
     ScanFolder(Root());
     QCOMPARE(Lines().size(), 1);
-    form_->Edit2->setText(path.startsWith(QLatin1String("tree/")) ? files_->filePath(path) : path);
+    Page().pathEdit()->setText(path.startsWith(QLatin1String("tree/")) ? files_->filePath(path)
+                                                                       : path);
     ModalAnswerer answer;
-    QTest::mouseClick(form_->Button4, Qt::LeftButton);
+    QTest::mouseClick(Page().scanButton(), Qt::LeftButton);
     QVERIFY(answer.answered());
     QCOMPARE(answer.text(), QStringLiteral("Directory does not exist!"));
     QCOMPARE(answer.icon(), QMessageBox::Warning);
     QCOMPARE(answer.title(), QStringLiteral("Tessarine"));
     QCOMPARE(Lines().size(), 1);
-    QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
-    QVERIFY(form_->Button4->isEnabled());
+    QCOMPARE(Page().scanButton()->text(), QStringLiteral("Scan"));
+    QVERIFY(Page().scanButton()->isEnabled());
   }
 
   void scanTakesItsOptionsFromTheSettingsPage_data() {
@@ -253,16 +260,15 @@ class FolderScanPageTest : public QObject {
     Put(QStringLiteral("sub/c.log"), "log@example.com");
     QVERIFY(::mkfifo(QFile::encodeName(Root() + QStringLiteral("/sub/pipe.txt")).constData(),
                      0644) == 0);
-    form_->Edit3->setText(mask);
-    form_->CheckBox1->setChecked(recursive);
-    form_->CheckBox8->setChecked(skipHidden);
-    form_->CheckBox7->setChecked(skipSystem);
-    form_->CheckBox6->setChecked(skipBig);
-    form_->SpinEdit1->setValue(megabytes);
+    Page().maskEdit()->setText(mask);
+    form_->settingsPage().recursiveBox()->setChecked(recursive);
+    form_->settingsPage().skipHiddenBox()->setChecked(skipHidden);
+    form_->settingsPage().skipSystemBox()->setChecked(skipSystem);
+    form_->settingsPage().skipBigFilesBox()->setChecked(skipBig);
+    form_->settingsPage().sizeLimitSpin()->setValue(megabytes);
     QCOMPARE(ScanFolder(Root()), Finished(expected.size()));
     QCOMPARE(Lines(), expected);
-    for (QPushButton* button :
-         {form_->Button15, form_->Button12, form_->Button13, form_->Button14}) {
+    for (QPushButton* button : PaneButtons(Page())) {
       QCOMPARE(button->isEnabled(), !expected.isEmpty());
     }
   }
@@ -287,7 +293,7 @@ class FolderScanPageTest : public QObject {
         "Subject: hi\r\nMIME-Version: 1.0\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
         "x=3Dqp.user@example.com long.address.sp=\r\nlit@example.org\r\n");
     Put(QStringLiteral("sub/b.txt"), "b@example.com");
-    form_->CheckBox9->setChecked(ticked);
+    form_->settingsPage().readDocumentsBox()->setChecked(ticked);
     QCOMPARE(ScanFolder(Root()), Finished(expected.size()));
     QCOMPARE(Lines(), expected);
   }
@@ -298,16 +304,16 @@ class FolderScanPageTest : public QObject {
     // Sparse: 4 GiB and one byte long, almost nothing on disk.
     QFile huge(Root() + QStringLiteral("/huge.txt"));
     QVERIFY(huge.resize(4096LL * 1048576 + 1));
-    form_->SpinEdit1->setValue(4096);
+    form_->settingsPage().sizeLimitSpin()->setValue(4096);
     QCOMPARE(ScanFolder(Root()), Finished(1));
     QCOMPARE(Lines(), QStringList{QStringLiteral("small@example.com")});
   }
 
   void stopKeepsWhatWasFound_data() {
     QTest::addColumn<QString>("stop");
-    QTest::newRow("Stop of this page") << QStringLiteral("Button5");
-    QTest::newRow("Stop of Scan File") << QStringLiteral("Button26");
-    QTest::newRow("Stop of Scan Text") << QStringLiteral("Button27");
+    QTest::newRow("Stop of this page") << QStringLiteral("folders");
+    QTest::newRow("Stop of Scan File") << QStringLiteral("file");
+    QTest::newRow("Stop of Scan Text") << QStringLiteral("text");
   }
   void stopKeepsWhatWasFound() {
     QFETCH(QString, stop);
@@ -318,37 +324,37 @@ class FolderScanPageTest : public QObject {
     bool runningLooked = false;
     WhenHeld(hold, 2, [&] {
       // Addresses arrive while the walk runs, and the page shows that it runs.
-      QCOMPARE(form_->Button4->text(), QStringLiteral("Wait..."));
-      QVERIFY(!form_->Button4->isEnabled());
-      QVERIFY(form_->Button5->isEnabled());
-      QCOMPARE(form_->ProgressBar2->maximum(), 0);
+      QCOMPARE(Page().scanButton()->text(), QStringLiteral("Wait..."));
+      QVERIFY(!Page().scanButton()->isEnabled());
+      QVERIFY(Page().stopButton()->isEnabled());
+      QCOMPARE(Page().progressBar()->maximum(), 0);
       runningLooked = true;
-      if (stop == QLatin1String("Button5")) {
-        QTest::mouseClick(form_->Button5, Qt::LeftButton);
-      } else if (stop == QLatin1String("Button26")) {
-        form_->Button26Click();
+      if (stop == QLatin1String("folders")) {
+        QTest::mouseClick(Page().stopButton(), Qt::LeftButton);
+      } else if (stop == QLatin1String("file")) {
+        form_->fileScanPage().Stop();
       } else {
-        form_->Button27Click();
+        form_->textScanPage().Stop();
       }
     });
     QCOMPARE(ScanFolder(Root()), Finished(2));
     QVERIFY(runningLooked);
     QCOMPARE(Lines(),
              (QStringList{QStringLiteral("one@example.com"), QStringLiteral("two@example.com")}));
-    QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
-    QVERIFY(form_->Button4->isEnabled());
-    QVERIFY(!form_->Button5->isEnabled());
-    QCOMPARE(form_->ProgressBar2->maximum(), 100);
+    QCOMPARE(Page().scanButton()->text(), QStringLiteral("Scan"));
+    QVERIFY(Page().scanButton()->isEnabled());
+    QVERIFY(!Page().stopButton()->isEnabled());
+    QCOMPARE(Page().progressBar()->maximum(), 100);
   }
 
   void clearingTheBoxDuringTheScanLetsAddressesInAgain() {
     Put(QStringLiteral("1.txt"), "ann@example.com bob@example.com");
     Put(QStringLiteral("2.txt"), "ANN@example.com carl@example.com");
-    form_->CheckBox5->setChecked(false);
+    form_->settingsPage().finishMessageBox()->setChecked(false);
     ScanFolder(Root());
-    QVERIFY(form_->Button14->isEnabled());  // Clear keeps its state while the next scan runs
+    QVERIFY(Page().clearButton()->isEnabled());  // Clear keeps its state while the next scan runs
     WalkHold hold("2.txt");
-    WhenHeld(hold, 2, [&] { QTest::mouseClick(form_->Button14, Qt::LeftButton); });
+    WhenHeld(hold, 2, [&] { QTest::mouseClick(Page().clearButton(), Qt::LeftButton); });
     ScanFolder(Root());
     // The box no longer held ann@ when 2.txt was scanned, so its new spelling is added.
     QCOMPARE(Lines(),
@@ -358,29 +364,31 @@ class FolderScanPageTest : public QObject {
   void stopPressedBeforeTheScanDoesNotReachIt() {
     Put(QStringLiteral("1.txt"), "one@example.com");
     Put(QStringLiteral("2.txt"), "two@example.com");
-    form_->Button26Click();
-    form_->Button5Click();
+    form_->fileScanPage().Stop();
+    Page().Stop();
     QCOMPARE(ScanFolder(Root()), Finished(2));
   }
 
   void scanOfAnotherPageRunsInsideTheWait() {
     Put(QStringLiteral("1.txt"), "folder1@example.com");
     Put(QStringLiteral("2.txt"), "folder2@example.com");
-    form_->Memo4->setPlainText(QStringLiteral("text@example.org"));
-    form_->CheckBox5->setChecked(false);  // one message box at a time is all a test can answer
+    form_->textScanPage().textInput()->setPlainText(QStringLiteral("text@example.org"));
+    form_->settingsPage().finishMessageBox()->setChecked(
+        false);  // one message box at a time is all a test can answer
     WalkHold hold("2.txt");
     bool innerDone = false;
     WhenHeld(hold, 1, [&] {
-      form_->PageControl1->setCurrentIndex(2);
-      QTest::mouseClick(form_->Button6, Qt::LeftButton);
-      innerDone = form_->Button6->isEnabled() && form_->Pane3().LineCount() == 1;
-      QCOMPARE(form_->Button4->text(), QStringLiteral("Wait..."));
+      form_->pages()->setCurrentIndex(2);
+      QTest::mouseClick(form_->textScanPage().scanButton(), Qt::LeftButton);
+      innerDone = form_->textScanPage().scanButton()->isEnabled() &&
+                  form_->textScanPage().pane().LineCount() == 1;
+      QCOMPARE(Page().scanButton()->text(), QStringLiteral("Wait..."));
     });
     ScanFolder(Root());
     QVERIFY(innerDone);
     QCOMPARE(Lines(), (QStringList{QStringLiteral("folder1@example.com"),
                                    QStringLiteral("folder2@example.com")}));
-    QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
+    QCOMPARE(Page().scanButton()->text(), QStringLiteral("Scan"));
   }
 
   void closingDuringAScanEndsItWithoutWaitingForTheWorker() {
@@ -393,9 +401,9 @@ class FolderScanPageTest : public QObject {
     const QString message = ScanFolder(Root());
     // The click has returned while the worker is still held: the window did not wait for it.
     QVERIFY(hold.holding());
-    QVERIFY(form_->State().closing);
+    QVERIFY(form_->scanState().closing);
     QVERIFY(message.isEmpty());  // no finish message for a closing window
-    QCOMPARE(form_->Button4->text(), QStringLiteral("Scan"));
+    QCOMPARE(Page().scanButton()->text(), QStringLiteral("Scan"));
     QCOMPARE(Lines(), QStringList{QStringLiteral("early@example.com")});
     // The window goes while the worker may still be held; it is let go from elsewhere, sees
     // the closing at its next check, and the window's end waits for that.
@@ -405,19 +413,19 @@ class FolderScanPageTest : public QObject {
   }
 
   void pickerFillsThePathOnlyWhenAFolderIsChosen() {
-    form_->Edit2->setText(QStringLiteral("before"));
+    Page().pathEdit()->setText(QStringLiteral("before"));
     {
       FolderPickerAnswerer cancel{QString()};
-      QTest::mouseClick(form_->Button3, Qt::LeftButton);
+      QTest::mouseClick(Page().browseButton(), Qt::LeftButton);
       QCOMPARE(cancel.title(), QStringLiteral("Select a Folder"));
       QVERIFY(cancel.directoriesOnly());
     }
-    QCOMPARE(form_->Edit2->text(), QStringLiteral("before"));
+    QCOMPARE(Page().pathEdit()->text(), QStringLiteral("before"));
     Put(QStringLiteral("one.txt"), "one@example.com");
     FolderPickerAnswerer choose(Root());
-    QTest::mouseClick(form_->Button3, Qt::LeftButton);
-    QCOMPARE(form_->Edit2->text(), Root());
-    QVERIFY(form_->Memo2->Text().isEmpty());  // picking does not scan
+    QTest::mouseClick(Page().browseButton(), Qt::LeftButton);
+    QCOMPARE(Page().pathEdit()->text(), Root());
+    QVERIFY(Page().resultBox()->Text().isEmpty());  // picking does not scan
   }
 };
 

@@ -23,13 +23,21 @@
 
 #include "engine/Exclude.h"
 #include "tests/support/WindowTest.h"
-#include "ui/Form.UpdateAvailable.h"
+#include "ui/AboutDialog.h"
+#include "ui/FileScanPage.h"
+#include "ui/FiltersPage.h"
+#include "ui/FolderScanPage.h"
+#include "ui/LenientSpinBox.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
-#include "ui/TSpinEdit.h"
-#include "ui/Unit1.h"
-#include "ui/uFrmAbout.h"
+#include "ui/SettingsPage.h"
+#include "ui/TextScanPage.h"
+#include "ui/UpdateAvailableDialog.h"
+#include "ui/UpdateNotifier.h"
+#include "ui/UrlScanPage.h"
 
-using tessarine::TForm1;
+using tessarine::FiltersPage;
+using tessarine::MainWindow;
 using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::PrivateConfig;
@@ -86,9 +94,9 @@ class MainWindowTest : public QObject {
   QTemporaryDir files_;
   QString dataDir_;
 
-  std::unique_ptr<TForm1> MakeWindow(const QStringList& extra = {}) {
-    return std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")} + extra, nullptr,
-                                    dataDir_);
+  std::unique_ptr<MainWindow> MakeWindow(const QStringList& extra = {}) {
+    return std::make_unique<MainWindow>(QStringList{QStringLiteral("tessarine")} + extra, nullptr,
+                                        dataDir_);
   }
   QString FilePath(const QString& name, const QByteArray& content = "x") {
     const QString path = files_.filePath(name);
@@ -106,20 +114,22 @@ class MainWindowTest : public QObject {
 
   void firstRunTakesDefaultsAndWritesNothing() {
     auto form = MakeWindow();
-    for (QCheckBox* box : {form->CheckBox1, form->CheckBox4, form->CheckBox5, form->CheckBox6,
-                           form->CheckBox7, form->CheckBox8}) {
+    for (QCheckBox* box :
+         {form->settingsPage().recursiveBox(), form->settingsPage().notifyNewVersionsBox(),
+          form->settingsPage().finishMessageBox(), form->settingsPage().skipBigFilesBox(),
+          form->settingsPage().skipSystemBox(), form->settingsPage().skipHiddenBox()}) {
       QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
     }
-    QVERIFY(!form->CheckBox2->isChecked());
-    QVERIFY(!form->CheckBox3->isChecked());
-    QVERIFY(!form->CheckBox9->isChecked());
-    QVERIFY(!form->State().exclude.enabled());
-    QCOMPARE(form->SpinEdit1->text(), QStringLiteral("50"));
-    QCOMPARE(form->PageControl1->currentIndex(), 0);
-    QCOMPARE(form->Edit3->text(), QStringLiteral("*.*"));
-    QVERIFY(form->Timer3->isActive());
+    QVERIFY(!form->settingsPage().sendToBox()->isChecked());
+    QVERIFY(!form->filtersPage().excludeEmailsBox()->isChecked());
+    QVERIFY(!form->settingsPage().readDocumentsBox()->isChecked());
+    QVERIFY(!form->scanState().exclude.enabled());
+    QCOMPARE(form->settingsPage().sizeLimitSpin()->text(), QStringLiteral("50"));
+    QCOMPARE(form->pages()->currentIndex(), 0);
+    QCOMPARE(form->folderScanPage().maskEdit()->text(), QStringLiteral("*.*"));
+    QVERIFY(form->updateNotifier().updateCheckTimer()->isActive());
     QVERIFY(!QFile::exists(tessarine::SettingsFilePath()));
-    QVERIFY(!QFile::exists(TForm1::ExcludeFilePath()));
+    QVERIFY(!QFile::exists(FiltersPage::ExcludeFilePath()));
   }
 
   void storedOptionsAreLoaded_data() {
@@ -128,21 +138,23 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QVariant>("afterStart");
-    QTest::newRow("non-zero reads as true") << "RecursiveScanFolders" << QVariant(7) << "CheckBox1"
-                                            << "1" << QVariant(7);
-    QTest::newRow("unticked box is written back") << "SkipHiddenFiles" << QVariant(0) << "CheckBox8"
-                                                  << "0" << QVariant(0);
-    QTest::newRow("send-to on") << "SendTo" << QVariant(1) << "CheckBox2"
+    QTest::newRow("non-zero reads as true")
+        << "RecursiveScanFolders" << QVariant(7) << "recursiveBox"
+        << "1" << QVariant(7);
+    QTest::newRow("unticked box is written back")
+        << "SkipHiddenFiles" << QVariant(0) << "skipHiddenBox"
+        << "0" << QVariant(0);
+    QTest::newRow("send-to on") << "SendTo" << QVariant(1) << "sendToBox"
                                 << "1" << QVariant(1);
-    QTest::newRow("filter on") << "ExcludeEmails" << QVariant(1) << "CheckBox3"
+    QTest::newRow("filter on") << "ExcludeEmails" << QVariant(1) << "excludeEmailsBox"
                                << "1" << QVariant(1);
-    QTest::newRow("documents read") << "ReadDocuments" << QVariant(1) << "CheckBox9"
+    QTest::newRow("documents read") << "ReadDocuments" << QVariant(1) << "readDocumentsBox"
                                     << "1" << QVariant(1);
-    QTest::newRow("size below range") << "MBsValue" << QVariant(0) << "SpinEdit1"
+    QTest::newRow("size below range") << "MBsValue" << QVariant(0) << "sizeLimitSpin"
                                       << "1" << QVariant(1);
-    QTest::newRow("size above range") << "MBsValue" << QVariant(250000) << "SpinEdit1"
+    QTest::newRow("size above range") << "MBsValue" << QVariant(250000) << "sizeLimitSpin"
                                       << "100000" << QVariant(100000);
-    QTest::newRow("size in range") << "MBsValue" << QVariant(75) << "SpinEdit1"
+    QTest::newRow("size in range") << "MBsValue" << QVariant(75) << "sizeLimitSpin"
                                    << "75" << QVariant(75);
   }
   void storedOptionsAreLoaded() {
@@ -156,22 +168,23 @@ class MainWindowTest : public QObject {
     if (auto* box = form->findChild<QCheckBox*>(control)) {
       QCOMPARE(box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), shown);
     } else {
-      QCOMPARE(form->SpinEdit1->text(), shown);
+      QCOMPARE(form->settingsPage().sizeLimitSpin()->text(), shown);
     }
     QCOMPARE(config_->Stored(name).toInt(), afterStart.toInt());
-    if (name == QLatin1String("ExcludeEmails")) QVERIFY(form->State().exclude.enabled());
+    if (name == QLatin1String("ExcludeEmails")) QVERIFY(form->scanState().exclude.enabled());
   }
 
   void readDocumentsIsWrittenTheMomentItChanges() {
     auto form = MakeWindow();
-    QCOMPARE(form->CheckBox9->text(), QStringLiteral("Look inside documents, mail and archives"));
+    QCOMPARE(form->settingsPage().readDocumentsBox()->text(),
+             QStringLiteral("Look inside documents, mail and archives"));
     QVERIFY(!config_->Stored(QStringLiteral("ReadDocuments")).isValid());
-    form->CheckBox9->click();
+    form->settingsPage().readDocumentsBox()->click();
     QCOMPARE(config_->Stored(QStringLiteral("ReadDocuments")).toInt(), 1);
     form.reset();
     auto again = MakeWindow();
-    QVERIFY(again->CheckBox9->isChecked());
-    again->CheckBox9->click();
+    QVERIFY(again->settingsPage().readDocumentsBox()->isChecked());
+    again->settingsPage().readDocumentsBox()->click();
     QCOMPARE(config_->Stored(QStringLiteral("ReadDocuments")).toInt(), 0);
   }
 
@@ -186,11 +199,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(answer.title(), QStringLiteral("Tessarine"));
     QCOMPARE(answer.icon(), QMessageBox::Critical);
     // The steps after the failing one did not run.
-    QCOMPARE(form->SpinEdit1->text(), QStringLiteral("50"));
-    QVERIFY(form->Edit1->text().isEmpty());
-    QVERIFY(!form->Timer3->isActive());
+    QCOMPARE(form->settingsPage().sizeLimitSpin()->text(), QStringLiteral("50"));
+    QVERIFY(form->fileScanPage().pathEdit()->text().isEmpty());
+    QVERIFY(!form->updateNotifier().updateCheckTimer()->isActive());
     // The window still works: an option change is written.
-    form->CheckBox1->setChecked(false);
+    form->settingsPage().recursiveBox()->setChecked(false);
     QCOMPARE(config_->Stored(QStringLiteral("RecursiveScanFolders")).toInt(), 0);
   }
 
@@ -198,14 +211,14 @@ class MainWindowTest : public QObject {
     // A FIFO exists but is never read, so it stands for a list file that cannot be read.
     const QString list = dataDir_ + QStringLiteral("GTLD.db");
     QCOMPARE(::mkfifo(list.toLocal8Bit().constData(), 0600), 0);
-    WriteAll(TForm1::ExcludeFilePath(), "entry");
+    WriteAll(FiltersPage::ExcludeFilePath(), "entry");
     ModalAnswerer answer;
     auto form = MakeWindow({FilePath(QStringLiteral("given.txt"))});
     QVERIFY(answer.answered());
     QVERIFY2(answer.text().contains(QStringLiteral("GTLD.db")), qPrintable(answer.text()));
-    QVERIFY(form->Memo6->toPlainText().isEmpty());
-    QVERIFY(form->Edit1->text().isEmpty());
-    QVERIFY(!form->Timer3->isActive());
+    QVERIFY(form->filtersPage().excludeList()->toPlainText().isEmpty());
+    QVERIFY(form->fileScanPage().pathEdit()->text().isEmpty());
+    QVERIFY(!form->updateNotifier().updateCheckTimer()->isActive());
     QFile::remove(list);
   }
 
@@ -249,7 +262,7 @@ class MainWindowTest : public QObject {
     form->resize(1000, 700);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(form->close());
-    QVERIFY(form->State().closing);
+    QVERIFY(form->scanState().closing);
     QCOMPARE(config_->Stored(QStringLiteral("Form1_X")).toInt(), form->frameGeometry().width());
     QCOMPARE(config_->Stored(QStringLiteral("Form1_Y")).toInt(), form->frameGeometry().height());
     QCOMPARE(config_->Stored(QStringLiteral("Form1_Max")).toInt(), 0);
@@ -257,9 +270,9 @@ class MainWindowTest : public QObject {
 
   void escapeInAnyControlClosesTheWindow_data() {
     QTest::addColumn<QString>("control");
-    QTest::newRow("text input") << "Memo4";
-    QTest::newRow("path field") << "Edit1";
-    QTest::newRow("filter box") << "Memo6";
+    QTest::newRow("text input") << "textInput";
+    QTest::newRow("path field") << "filePathEdit";
+    QTest::newRow("filter box") << "excludeList";
   }
   void escapeInAnyControlClosesTheWindow() {
     QFETCH(QString, control);
@@ -276,9 +289,9 @@ class MainWindowTest : public QObject {
   void exitMenuCloses() {
     auto form = MakeWindow();
     form->show();
-    form->Exit1->trigger();
+    form->menu().exit->trigger();
     QTRY_VERIFY(!form->isVisible());
-    QVERIFY(form->State().closing);
+    QVERIFY(form->scanState().closing);
   }
 
   void commandLineFillsTheRightField_data() {
@@ -302,9 +315,9 @@ class MainWindowTest : public QObject {
     QFETCH(QString, edit1);
     QFETCH(QString, edit2);
     auto form = MakeWindow({argument, QStringLiteral("ignored-second-argument")});
-    QCOMPARE(form->PageControl1->currentIndex(), page);
-    QCOMPARE(form->Edit1->text(), edit1);
-    QCOMPARE(form->Edit2->text(), edit2);
+    QCOMPARE(form->pages()->currentIndex(), page);
+    QCOMPARE(form->fileScanPage().pathEdit()->text(), edit1);
+    QCOMPARE(form->folderScanPage().pathEdit()->text(), edit2);
   }
 
   void dropsFillThePathOfTheActivePage() {
@@ -342,74 +355,77 @@ class MainWindowTest : public QObject {
         {5, {a, folder}, {}, {}, {}},
     };
     for (const Case& item : cases) {
-      form->Edit1->clear();
-      form->Edit2->clear();
-      form->Edit4->clear();
-      form->PageControl1->setCurrentIndex(item.page);
-      QWidget* target = form->PageControl1->currentWidget();
+      form->fileScanPage().pathEdit()->clear();
+      form->folderScanPage().pathEdit()->clear();
+      form->urlScanPage().pathEdit()->clear();
+      form->pages()->setCurrentIndex(item.page);
+      QWidget* target = form->pages()->currentWidget();
       QVERIFY2(Drop(target, item.items), "every drop is taken and released");
       const QString where = QStringLiteral("page %1").arg(item.page);
-      QVERIFY2(form->Edit1->text() == item.edit1, qPrintable(where));
-      QVERIFY2(form->Edit2->text() == item.edit2, qPrintable(where));
-      QVERIFY2(form->Edit4->text() == item.edit4, qPrintable(where));
+      QVERIFY2(form->fileScanPage().pathEdit()->text() == item.edit1, qPrintable(where));
+      QVERIFY2(form->folderScanPage().pathEdit()->text() == item.edit2, qPrintable(where));
+      QVERIFY2(form->urlScanPage().pathEdit()->text() == item.edit4, qPrintable(where));
     }
     // A drop on a text box goes to the window, not into the box.
-    form->PageControl1->setCurrentIndex(2);
-    QVERIFY(Drop(form->Memo4, {a}));
-    QVERIFY(form->Memo4->toPlainText().isEmpty());
+    form->pages()->setCurrentIndex(2);
+    QVERIFY(Drop(form->textScanPage().textInput(), {a}));
+    QVERIFY(form->textScanPage().textInput()->toPlainText().isEmpty());
   }
 
   void filterFileIsNormalisedAtStartUp() {
-    WriteAll(TForm1::ExcludeFilePath(), "\r\n  \r\nzeta\r\nAlpha\r\nalpha\r\nbeta  \r\n");
+    WriteAll(FiltersPage::ExcludeFilePath(), "\r\n  \r\nzeta\r\nAlpha\r\nalpha\r\nbeta  \r\n");
     auto form = MakeWindow();
-    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Alpha\nbeta  \nzeta"));
-    QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("Alpha\r\nbeta  \r\nzeta"));
+    QCOMPARE(form->filtersPage().excludeList()->toPlainText(),
+             QStringLiteral("Alpha\nbeta  \nzeta"));
+    QCOMPARE(ReadAll(FiltersPage::ExcludeFilePath()), QByteArray("Alpha\r\nbeta  \r\nzeta"));
     const std::vector<std::string> expected{"Alpha", "beta  ", "zeta"};
-    QVERIFY(form->State().exclude.Current()->entries() == expected);
+    QVERIFY(form->scanState().exclude.Current()->entries() == expected);
   }
 
   void filterBoxWritesTheFileOnlyWhenItChanges() {
     auto form = MakeWindow();
-    QVERIFY(!QFile::exists(TForm1::ExcludeFilePath()));
-    form->Memo6->setPlainText(QStringLiteral("b*\nA*"));
-    QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("b*\r\nA*"));
+    QVERIFY(!QFile::exists(FiltersPage::ExcludeFilePath()));
+    form->filtersPage().excludeList()->setPlainText(QStringLiteral("b*\nA*"));
+    QCOMPARE(ReadAll(FiltersPage::ExcludeFilePath()), QByteArray("b*\r\nA*"));
     const std::vector<std::string> expected{"A*", "b*"};
-    QVERIFY(form->State().exclude.Current()->entries() == expected);
+    QVERIFY(form->scanState().exclude.Current()->entries() == expected);
   }
 
   void addAppendsNewEntriesOnly() {
     auto form = MakeWindow();
-    form->Edit5->setText(QStringLiteral("Spam"));
-    QTest::mouseClick(form->Button24, Qt::LeftButton);
-    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Spam\n"));
-    form->Edit5->setText(QStringLiteral("*@example.com"));
-    QTest::mouseClick(form->Button24, Qt::LeftButton);
-    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Spam\n*@example.com\n"));
+    form->filtersPage().excludeEntryEdit()->setText(QStringLiteral("Spam"));
+    QTest::mouseClick(form->filtersPage().addExcludeButton(), Qt::LeftButton);
+    QCOMPARE(form->filtersPage().excludeList()->toPlainText(), QStringLiteral("Spam\n"));
+    form->filtersPage().excludeEntryEdit()->setText(QStringLiteral("*@example.com"));
+    QTest::mouseClick(form->filtersPage().addExcludeButton(), Qt::LeftButton);
+    QCOMPARE(form->filtersPage().excludeList()->toPlainText(),
+             QStringLiteral("Spam\n*@example.com\n"));
     // The same entry in other letter case changes nothing.
-    form->Edit5->setText(QStringLiteral("SPAM"));
-    QTest::mouseClick(form->Button24, Qt::LeftButton);
-    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("Spam\n*@example.com\n"));
-    QCOMPARE(form->Edit5->text(), QStringLiteral("SPAM"));
+    form->filtersPage().excludeEntryEdit()->setText(QStringLiteral("SPAM"));
+    QTest::mouseClick(form->filtersPage().addExcludeButton(), Qt::LeftButton);
+    QCOMPARE(form->filtersPage().excludeList()->toPlainText(),
+             QStringLiteral("Spam\n*@example.com\n"));
+    QCOMPARE(form->filtersPage().excludeEntryEdit()->text(), QStringLiteral("SPAM"));
     // After a last line with text, the entry starts a new line.
-    form->Memo6->setPlainText(QStringLiteral("one"));
-    form->Edit5->setText(QStringLiteral("two"));
-    QTest::mouseClick(form->Button24, Qt::LeftButton);
-    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("one\ntwo"));
+    form->filtersPage().excludeList()->setPlainText(QStringLiteral("one"));
+    form->filtersPage().excludeEntryEdit()->setText(QStringLiteral("two"));
+    QTest::mouseClick(form->filtersPage().addExcludeButton(), Qt::LeftButton);
+    QCOMPARE(form->filtersPage().excludeList()->toPlainText(), QStringLiteral("one\ntwo"));
     // An empty entry adds an empty line and leaves the list as it was.
-    form->Edit5->clear();
-    QTest::mouseClick(form->Button24, Qt::LeftButton);
-    QCOMPARE(form->Memo6->toPlainText(), QStringLiteral("one\ntwo\n"));
-    QCOMPARE(ReadAll(TForm1::ExcludeFilePath()), QByteArray("one\r\ntwo\r\n"));
-    QCOMPARE(form->State().exclude.Current()->entries().size(), size_t(2));
+    form->filtersPage().excludeEntryEdit()->clear();
+    QTest::mouseClick(form->filtersPage().addExcludeButton(), Qt::LeftButton);
+    QCOMPARE(form->filtersPage().excludeList()->toPlainText(), QStringLiteral("one\ntwo\n"));
+    QCOMPARE(ReadAll(FiltersPage::ExcludeFilePath()), QByteArray("one\r\ntwo\r\n"));
+    QCOMPARE(form->scanState().exclude.Current()->entries().size(), size_t(2));
   }
 
   void filterSwitchSetsTheEngineAndIsStored() {
     auto form = MakeWindow();
-    QTest::mouseClick(form->CheckBox3, Qt::LeftButton);
-    QVERIFY(form->State().exclude.enabled());
+    QTest::mouseClick(form->filtersPage().excludeEmailsBox(), Qt::LeftButton);
+    QVERIFY(form->scanState().exclude.enabled());
     QCOMPARE(config_->Stored(QStringLiteral("ExcludeEmails")).toInt(), 1);
-    QTest::mouseClick(form->CheckBox3, Qt::LeftButton);
-    QVERIFY(!form->State().exclude.enabled());
+    QTest::mouseClick(form->filtersPage().excludeEmailsBox(), Qt::LeftButton);
+    QVERIFY(!form->scanState().exclude.enabled());
     QCOMPARE(config_->Stored(QStringLiteral("ExcludeEmails")).toInt(), 0);
   }
 
@@ -429,7 +445,7 @@ class MainWindowTest : public QObject {
     QFETCH(bool, folderScanEnds);
     QVERIFY(tessarine::testing::WriteTestTldLists(dataDir_));
     auto form = MakeWindow();
-    tessarine::ScanState& state = form->State();
+    tessarine::ScanState& state = form->scanState();
     const tessarine::ExtractContext page = state.PageScan();
     const tessarine::ExtractContext folder = state.FolderScan();
     QVERIFY(!page.stop.Requested());
@@ -451,8 +467,8 @@ class MainWindowTest : public QObject {
     auto form = MakeWindow();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->PageControl1->setCurrentIndex(4);
-    tessarine::TSpinEdit* spin = form->SpinEdit1;
+    form->pages()->setCurrentIndex(4);
+    tessarine::LenientSpinBox* spin = form->settingsPage().sizeLimitSpin();
     spin->setFocus();
     QTRY_VERIFY(spin->hasFocus());
     spin->selectAll();
@@ -460,7 +476,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 1);
     QTest::keyClicks(spin, QStringLiteral("0"));
     QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 0);
-    form->CheckBox6->setFocus();
+    form->settingsPage().skipBigFilesBox()->setFocus();
     QTRY_COMPARE(spin->text(), QStringLiteral("1"));
     QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 1);
     spin->setFocus();
@@ -468,7 +484,7 @@ class MainWindowTest : public QObject {
     spin->selectAll();
     QTest::keyClicks(spin, QStringLiteral("123456"));
     QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 123456);
-    form->CheckBox6->setFocus();
+    form->settingsPage().skipBigFilesBox()->setFocus();
     QTRY_COMPARE(spin->text(), QStringLiteral("100000"));
     QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 100000);
     spin->stepBy(1);
@@ -482,7 +498,7 @@ class MainWindowTest : public QObject {
     QTest::keyClick(spin, Qt::Key_Delete);
     QTest::keyClicks(spin, QStringLiteral("ab"));
     QCOMPARE(spin->text(), QString());
-    form->CheckBox6->setFocus();
+    form->settingsPage().skipBigFilesBox()->setFocus();
     QTRY_VERIFY(!spin->hasFocus());
     QCOMPARE(spin->text(), QString());
     QCOMPARE(config_->Stored(QStringLiteral("MBsValue")).toInt(), 1);
@@ -499,9 +515,9 @@ class MainWindowTest : public QObject {
     QFETCH(QString, text);
     auto form = MakeWindow();
     form->show();
-    form->PageControl1->setCurrentIndex(4);
+    form->pages()->setCurrentIndex(4);
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    tessarine::TSpinEdit* spin = form->SpinEdit1;
+    tessarine::LenientSpinBox* spin = form->settingsPage().sizeLimitSpin();
     auto* edit = spin->findChild<QLineEdit*>();
     QVERIFY(edit);
     edit->setText(text);
@@ -514,7 +530,7 @@ class MainWindowTest : public QObject {
   void sizeBoxSpeaksAndListensAsASpinBox() {
     config_->Store(QStringLiteral("MBsValue"), 50);
     auto form = MakeWindow();
-    tessarine::TSpinEdit* spin = form->SpinEdit1;
+    tessarine::LenientSpinBox* spin = form->settingsPage().sizeLimitSpin();
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(spin);
     QVERIFY(box);
     QCOMPARE(box->role(), QAccessible::SpinBox);
@@ -553,8 +569,8 @@ class MainWindowTest : public QObject {
     tessarine::SetApplicationTitle();
     QCOMPARE(QGuiApplication::applicationName(), QStringLiteral("Tessarine"));
     auto form = MakeWindow();
-    tessarine::TFrmAbout about(nullptr, dataDir_);
-    tessarine::TFormUpdateAvailable update;
+    tessarine::AboutDialog about(nullptr, dataDir_);
+    tessarine::UpdateAvailableDialog update;
     QCOMPARE(ShownCaption(form->windowTitle()), QStringLiteral("Orvandel Tessarine v1.2"));
     QCOMPARE(ShownCaption(about.windowTitle()), QStringLiteral("About"));
     QCOMPARE(ShownCaption(update.windowTitle()), QStringLiteral("New Version Available"));
@@ -605,17 +621,17 @@ class MainWindowTest : public QObject {
 
   void progressBarsAreNamedAfterTheirPage() {
     auto form = MakeWindow();
-    const std::pair<QProgressBar*, QWidget*> bars[] = {{form->ProgressBar3, form->TabSheet1},
-                                                       {form->ProgressBar2, form->TabSheet3},
-                                                       {form->ProgressBar4, form->TabSheet2},
-                                                       {form->ProgressBar1, form->TabSheet4}};
+    const std::pair<QProgressBar*, QWidget*> bars[] = {
+        {form->fileScanPage().progressBar(), &form->fileScanPage()},
+        {form->folderScanPage().progressBar(), &form->folderScanPage()},
+        {form->textScanPage().progressBar(), &form->textScanPage()},
+        {form->urlScanPage().progressBar(), &form->urlScanPage()}};
     QStringList names;
     for (const auto& [bar, page] : bars) {
       QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
       QVERIFY(face);
       QCOMPARE(face->role(), QAccessible::ProgressBar);
-      const QString caption =
-          form->PageControl1->tabText(form->PageControl1->indexOf(page)).trimmed();
+      const QString caption = form->pages()->tabText(form->pages()->indexOf(page)).trimmed();
       const QString name = face->text(QAccessible::Name);
       QVERIFY2(name.contains(caption) && name.contains(QStringLiteral("progress")),
                qPrintable(bar->objectName() + QStringLiteral(": ") + name));

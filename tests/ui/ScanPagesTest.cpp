@@ -16,15 +16,21 @@
 
 #include "tests/support/WindowTest.h"
 #include "ui/ExportWriter.h"
+#include "ui/FileScanPage.h"
+#include "ui/FolderScanPage.h"
+#include "ui/MainWindow.h"
 #include "ui/ResultBox.h"
 #include "ui/ResultPane.h"
-#include "ui/Unit1.h"
+#include "ui/SettingsPage.h"
+#include "ui/TextScanPage.h"
+#include "ui/UiPump.h"
 
+using tessarine::MainWindow;
 using tessarine::ResultPane;
-using tessarine::TForm1;
 using tessarine::testing::BoxLines;
 using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::ModalAnswerer;
+using tessarine::testing::PaneButtons;
 using tessarine::testing::PrivateConfig;
 using tessarine::testing::ReadAll;
 using tessarine::testing::Utf16;
@@ -37,8 +43,11 @@ class ScanPagesTest : public QObject {
  private:
   std::unique_ptr<PrivateConfig> config_;
   std::unique_ptr<QTemporaryDir> files_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
 
+  tessarine::FileScanPage& FilePage() const { return form_->fileScanPage(); }
+  tessarine::FolderScanPage& FolderPage() const { return form_->folderScanPage(); }
+  tessarine::TextScanPage& TextPage() const { return form_->textScanPage(); }
   QString FilePath(const QString& name, const QByteArray& content) {
     const QString path = files_->filePath(name);
     WriteAll(path, content);
@@ -46,9 +55,9 @@ class ScanPagesTest : public QObject {
   }
   // Runs Scan File on the path and answers the finish message; returns its text.
   QString ScanFile(const QString& path) {
-    form_->Edit1->setText(path);
+    FilePage().pathEdit()->setText(path);
     ModalAnswerer answer;
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QTest::mouseClick(FilePage().scanButton(), Qt::LeftButton);
     return answer.answered() ? answer.text() : QString();
   }
 
@@ -59,7 +68,7 @@ class ScanPagesTest : public QObject {
     files_ = std::make_unique<QTemporaryDir>();
     const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
     WriteTestTldLists(data);
-    form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
+    form_ = std::make_unique<MainWindow>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   }
@@ -98,18 +107,18 @@ class ScanPagesTest : public QObject {
     QFETCH(QStringList, expected);
     const QString path = FilePath(QStringLiteral("input.txt"), bytes);
     const QString message = ScanFile(QStringLiteral("  ") + path + QStringLiteral(" \t"));
-    QCOMPARE(BoxLines(form_->Pane1()), expected);
+    QCOMPARE(BoxLines(FilePage().pane()), expected);
     QCOMPARE(message,
              QStringLiteral("Scan finished. %1 email(s) were found.").arg(expected.size()));
-    QCOMPARE(form_->Pane1().Text(),
+    QCOMPARE(FilePage().pane().Text(),
              expected.isEmpty() ? QString() : expected.join(QStringLiteral("\r\n")) + "\r\n");
     const bool any = !expected.isEmpty();
-    for (QPushButton* button : {form_->Button11, form_->Button7, form_->Button9, form_->Button10}) {
+    for (QPushButton* button : PaneButtons(FilePage())) {
       QCOMPARE(button->isEnabled(), any);
     }
-    QVERIFY(form_->Button2->isEnabled());
-    QVERIFY(!form_->Button26->isEnabled());
-    QCOMPARE(form_->ProgressBar3->maximum(), 100);
+    QVERIFY(FilePage().scanButton()->isEnabled());
+    QVERIFY(!FilePage().stopButton()->isEnabled());
+    QCOMPARE(FilePage().progressBar()->maximum(), 100);
   }
 
   void fileScanLooksInsideDocumentsWhenTicked_data() {
@@ -126,12 +135,12 @@ class ScanPagesTest : public QObject {
   void fileScanLooksInsideDocumentsWhenTicked() {
     QFETCH(bool, ticked);
     QFETCH(QStringList, expected);
-    form_->CheckBox9->setChecked(ticked);
+    form_->settingsPage().readDocumentsBox()->setChecked(ticked);
     ScanFile(FilePath(QStringLiteral("letter.eml"),
                       "Subject: hi\r\nMIME-Version: 1.0\r\n"
                       "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
                       "x=3Dqp.user@example.com long.address.sp=\r\nlit@example.org\r\n"));
-    QCOMPARE(BoxLines(form_->Pane1()), expected);
+    QCOMPARE(BoxLines(FilePage().pane()), expected);
   }
 
   void missingFileOrFolderWarnsAndKeepsTheResults_data() {
@@ -143,32 +152,32 @@ class ScanPagesTest : public QObject {
   void missingFileOrFolderWarnsAndKeepsTheResults() {
     QFETCH(QString, path);
     ScanFile(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
-    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
-    form_->Edit1->setText(path);
+    QCOMPARE(BoxLines(FilePage().pane()).size(), 1);
+    FilePage().pathEdit()->setText(path);
     ModalAnswerer answer;
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QTest::mouseClick(FilePage().scanButton(), Qt::LeftButton);
     QVERIFY(answer.answered());
     QCOMPARE(answer.text(), QStringLiteral("File does not exist!"));
     QCOMPARE(answer.title(), QStringLiteral("Tessarine"));
     QCOMPARE(answer.icon(), QMessageBox::Warning);
-    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
-    QVERIFY(form_->Button2->isEnabled());
+    QCOMPARE(BoxLines(FilePage().pane()).size(), 1);
+    QVERIFY(FilePage().scanButton()->isEnabled());
   }
 
   void finishMessageCanBeSwitchedOff() {
-    form_->CheckBox5->setChecked(false);
-    form_->Edit1->setText(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
+    form_->settingsPage().finishMessageBox()->setChecked(false);
+    FilePage().pathEdit()->setText(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
     ModalAnswerer answer;
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QTest::mouseClick(FilePage().scanButton(), Qt::LeftButton);
     QVERIFY(!answer.answered());  // a message box would have been shown inside the click
-    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
+    QCOMPARE(BoxLines(FilePage().pane()).size(), 1);
   }
 
   void scanningTwiceListsEachAddressOnce() {
     const QString path = FilePath(QStringLiteral("twice.txt"), "x@example.com y@example.com");
     ScanFile(path);
     ScanFile(path);
-    QCOMPARE(BoxLines(form_->Pane1()),
+    QCOMPARE(BoxLines(FilePage().pane()),
              (QStringList{QStringLiteral("x@example.com"), QStringLiteral("y@example.com")}));
   }
 
@@ -177,59 +186,59 @@ class ScanPagesTest : public QObject {
     for (int i = 0; i < 200000; ++i) text += "user" + QByteArray::number(i) + "@example.com\n";
     const QString path = FilePath(QStringLiteral("big.txt"), text);
     // Pressed as soon as the running scan lets the window handle events.
-    QTimer::singleShot(0, form_->Button26, [this] {
-      QVERIFY(form_->Button26->isEnabled());
-      QVERIFY(!form_->Button2->isEnabled());
-      QCOMPARE(form_->ProgressBar3->maximum(), 0);
-      QTest::mouseClick(form_->Button26, Qt::LeftButton);
+    QTimer::singleShot(0, FilePage().stopButton(), [this] {
+      QVERIFY(FilePage().stopButton()->isEnabled());
+      QVERIFY(!FilePage().scanButton()->isEnabled());
+      QCOMPARE(FilePage().progressBar()->maximum(), 0);
+      QTest::mouseClick(FilePage().stopButton(), Qt::LeftButton);
     });
     const QString message = ScanFile(path);
-    const int found = BoxLines(form_->Pane1()).size();
+    const int found = BoxLines(FilePage().pane()).size();
     QVERIFY(found < 200000);
     QCOMPARE(message, QStringLiteral("Scan finished. %1 email(s) were found.").arg(found));
-    QVERIFY(form_->Button2->isEnabled());
-    QVERIFY(!form_->Button26->isEnabled());
+    QVERIFY(FilePage().scanButton()->isEnabled());
+    QVERIFY(!FilePage().stopButton()->isEnabled());
   }
 
   void scanOnAnotherTabRunsNestedToItsEnd() {
-    form_->CheckBox5->setChecked(false);
+    form_->settingsPage().finishMessageBox()->setChecked(false);
     QByteArray text;
     for (int i = 0; i < 100000; ++i) text += "file" + QByteArray::number(i) + "@example.com\n";
-    form_->Memo4->setPlainText(QStringLiteral("text1@example.org and text2@example.org"));
+    TextPage().textInput()->setPlainText(QStringLiteral("text1@example.org and text2@example.org"));
     bool innerDone = false;
     int outerLinesWhenInnerEnded = -1;
-    QTimer::singleShot(0, form_->Button6, [&] {
-      form_->PageControl1->setCurrentIndex(2);
-      QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QTimer::singleShot(0, TextPage().scanButton(), [&] {
+      form_->pages()->setCurrentIndex(2);
+      QTest::mouseClick(TextPage().scanButton(), Qt::LeftButton);
       innerDone = true;
-      outerLinesWhenInnerEnded = form_->Pane1().LineCount();
+      outerLinesWhenInnerEnded = FilePage().pane().LineCount();
     });
-    form_->Edit1->setText(FilePath(QStringLiteral("outer.txt"), text));
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    FilePage().pathEdit()->setText(FilePath(QStringLiteral("outer.txt"), text));
+    QTest::mouseClick(FilePage().scanButton(), Qt::LeftButton);
     QVERIFY(innerDone);
     QVERIFY(outerLinesWhenInnerEnded < 100000);  // the outer scan was still running
-    QCOMPARE(BoxLines(form_->Pane3()), (QStringList{QStringLiteral("text1@example.org"),
-                                                    QStringLiteral("text2@example.org")}));
-    QCOMPARE(BoxLines(form_->Pane1()).size(), 100000);
-    QVERIFY(form_->Button2->isEnabled());
-    QVERIFY(form_->Button6->isEnabled());
+    QCOMPARE(BoxLines(TextPage().pane()), (QStringList{QStringLiteral("text1@example.org"),
+                                                       QStringLiteral("text2@example.org")}));
+    QCOMPARE(BoxLines(FilePage().pane()).size(), 100000);
+    QVERIFY(FilePage().scanButton()->isEnabled());
+    QVERIFY(TextPage().scanButton()->isEnabled());
   }
 
   void textScanFindsAndIgnoresBlankInput() {
-    form_->Memo4->setPlainText(
+    TextPage().textInput()->setPlainText(
         QStringLiteral("Mail A@Example.com, a@example.com or b@example.de."));
     {
       ModalAnswerer answer;
-      QTest::mouseClick(form_->Button6, Qt::LeftButton);
+      QTest::mouseClick(TextPage().scanButton(), Qt::LeftButton);
       QCOMPARE(answer.text(), QStringLiteral("Scan finished. 2 email(s) were found."));
     }
-    QCOMPARE(BoxLines(form_->Pane3()),
+    QCOMPARE(BoxLines(TextPage().pane()),
              (QStringList{QStringLiteral("A@Example.com"), QStringLiteral("b@example.de")}));
-    form_->Memo4->setPlainText(QStringLiteral("  \n\t \n"));
+    TextPage().textInput()->setPlainText(QStringLiteral("  \n\t \n"));
     ModalAnswerer none;
-    QTest::mouseClick(form_->Button6, Qt::LeftButton);
+    QTest::mouseClick(TextPage().scanButton(), Qt::LeftButton);
     QVERIFY(!none.answered());
-    QCOMPARE(BoxLines(form_->Pane3()).size(), 2);
+    QCOMPARE(BoxLines(TextPage().pane()).size(), 2);
   }
 
   void exportWritesExactlyTheBoxOrTheSelection() {
@@ -238,7 +247,7 @@ class ScanPagesTest : public QObject {
     QString title;
     auto exportTo = [&](const QString& path) -> QByteArray {
       FileDialogAnswerer answer(path);
-      QTest::mouseClick(form_->Button7, Qt::LeftButton);
+      QTest::mouseClick(FilePage().exportButton(), Qt::LeftButton);
       title = answer.title();
       return ReadAll(path);
     };
@@ -246,11 +255,11 @@ class ScanPagesTest : public QObject {
     QCOMPARE(exportTo(out), QByteArray("first@example.com\r\nsecond@example.com\r\n"));
     QCOMPARE(title, QStringLiteral("Export Emails to File"));
     // Everything selected: the text and one more line break.
-    QTest::mouseClick(form_->Button11, Qt::LeftButton);
-    QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
+    QTest::mouseClick(FilePage().selectAllButton(), Qt::LeftButton);
+    QCOMPARE(FilePage().selectAllButton()->text(), QStringLiteral("UnSelect All"));
     QCOMPARE(exportTo(out), QByteArray("first@example.com\r\nsecond@example.com\r\n\r\n"));
     // A few characters: exactly those and a line break; a name without extension gets ".txt".
-    form_->Memo1->SetSelection(1, 3);
+    FilePage().resultBox()->SetSelection(1, 3);
     exportTo(files_->filePath(QStringLiteral("part")));
     QCOMPARE(ReadAll(files_->filePath(QStringLiteral("part.txt"))), QByteArray("irs\r\n"));
   }
@@ -260,7 +269,7 @@ class ScanPagesTest : public QObject {
     const QString target = files_->filePath(QStringLiteral("no-such-folder/out.txt"));
     FileDialogAnswerer dialog(target);
     ModalAnswerer warning;
-    QTest::mouseClick(form_->Button7, Qt::LeftButton);
+    QTest::mouseClick(FilePage().exportButton(), Qt::LeftButton);
     QTRY_VERIFY(warning.answered());
     QVERIFY2(warning.text().contains(target), qPrintable(warning.text()));
     QCOMPARE(warning.icon(), QMessageBox::Warning);
@@ -281,11 +290,11 @@ class ScanPagesTest : public QObject {
   void largeExportEndsWholeWhateverHappensMeanwhile() {
     QFETCH(QString, meanwhile);
     for (int i = 0; i < 60000; ++i) {
-      form_->Pane1().AppendNew("user" + std::to_string(i) + "@example.com");
+      FilePage().pane().AppendNew("user" + std::to_string(i) + "@example.com");
     }
-    form_->Pane1().RefreshPaneButtons();
-    QVERIFY(form_->Memo1->Size() > tessarine::ExportWriter::kInPlaceBytes);
-    QByteArray expected = form_->Pane1().Text().toUtf8();
+    FilePage().pane().RefreshButtons();
+    QVERIFY(FilePage().resultBox()->Size() > tessarine::ExportWriter::kInPlaceBytes);
+    QByteArray expected = FilePage().pane().Text().toUtf8();
     const QString path = meanwhile == QLatin1String("fail")
                              ? files_->filePath(QStringLiteral("no-such-folder/out.txt"))
                              : files_->filePath(QStringLiteral("out.txt"));
@@ -294,7 +303,7 @@ class ScanPagesTest : public QObject {
     {
       FileDialogAnswerer answer(path);
       ModalAnswerer warning;
-      QTest::mouseClick(form_->Button7, Qt::LeftButton);
+      QTest::mouseClick(FilePage().exportButton(), Qt::LeftButton);
       if (meanwhile == QLatin1String("fail")) {
         QTRY_VERIFY(warning.answered());
         QVERIFY2(warning.text().contains(path), qPrintable(warning.text()));
@@ -307,16 +316,16 @@ class ScanPagesTest : public QObject {
     const QByteArray now = ReadAll(path);
     QVERIFY(now == old || now == expected);
     if (meanwhile == QLatin1String("clear")) {
-      QTest::mouseClick(form_->Button10, Qt::LeftButton);
-      QCOMPARE(form_->Memo1->Size(), 0);
+      QTest::mouseClick(FilePage().clearButton(), Qt::LeftButton);
+      QCOMPARE(FilePage().resultBox()->Size(), 0);
     } else if (meanwhile == QLatin1String("scan")) {
       ScanFile(FilePath(QStringLiteral("one.txt"), "late@example.com"));
-      QCOMPARE(BoxLines(form_->Pane1()), QStringList{QStringLiteral("late@example.com")});
+      QCOMPARE(BoxLines(FilePage().pane()), QStringList{QStringLiteral("late@example.com")});
     } else if (meanwhile == QLatin1String("export")) {
       // Written after the first, even though it is small enough to be written at once.
-      form_->Memo1->SetSelection(4, 1);
+      FilePage().resultBox()->SetSelection(4, 1);
       FileDialogAnswerer answer(path);
-      QTest::mouseClick(form_->Button7, Qt::LeftButton);
+      QTest::mouseClick(FilePage().exportButton(), Qt::LeftButton);
       expected = "0\r\n";
     } else if (meanwhile == QLatin1String("close")) {
       // The window's end waits for the file.
@@ -324,80 +333,79 @@ class ScanPagesTest : public QObject {
       QCOMPARE(ReadAll(path), expected);
       return;
     }
-    QTRY_VERIFY(!form_->Exports().Busy());
+    QTRY_VERIFY(!form_->exports().Busy());
     QCOMPARE(ReadAll(path), expected);
   }
 
   void clipboardTakesTheSelectionOrTheWholeText() {
     ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com second@example.com"));
-    QTest::mouseClick(form_->Button9, Qt::LeftButton);
+    QTest::mouseClick(FilePage().clipboardButton(), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("first@example.com\r\nsecond@example.com\r\n"));
-    form_->Memo1->SetSelection(6, 18);
-    QTest::mouseClick(form_->Button9, Qt::LeftButton);
+    FilePage().resultBox()->SetSelection(6, 18);
+    QTest::mouseClick(FilePage().clipboardButton(), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("example.com\r\nsecon"));
   }
 
   void selectAllTogglesAndClearResets() {
     ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com second@example.com"));
-    QTest::mouseClick(form_->Button11, Qt::LeftButton);
-    QCOMPARE(form_->Pane1().SelectedText(), form_->Pane1().Text());
-    QTest::mouseClick(form_->Button11, Qt::LeftButton);
-    QCOMPARE(form_->Button11->text(), QStringLiteral("Select All"));
-    QVERIFY(form_->Pane1().SelectedText().isEmpty());
+    QTest::mouseClick(FilePage().selectAllButton(), Qt::LeftButton);
+    QCOMPARE(FilePage().pane().SelectedText(), FilePage().pane().Text());
+    QTest::mouseClick(FilePage().selectAllButton(), Qt::LeftButton);
+    QCOMPARE(FilePage().selectAllButton()->text(), QStringLiteral("Select All"));
+    QVERIFY(FilePage().pane().SelectedText().isEmpty());
     // The caption follows the selection, not itself.
-    QTest::mouseClick(form_->Button11, Qt::LeftButton);
-    form_->Memo1->SetSelection(2, 0);
-    QTest::mouseClick(form_->Button11, Qt::LeftButton);
-    QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
-    QTest::mouseClick(form_->Button10, Qt::LeftButton);
-    QVERIFY(form_->Memo1->Text().isEmpty());
-    QCOMPARE(form_->Button11->text(), QStringLiteral("Select All"));
-    for (QPushButton* button : {form_->Button11, form_->Button7, form_->Button9, form_->Button10}) {
+    QTest::mouseClick(FilePage().selectAllButton(), Qt::LeftButton);
+    FilePage().resultBox()->SetSelection(2, 0);
+    QTest::mouseClick(FilePage().selectAllButton(), Qt::LeftButton);
+    QCOMPARE(FilePage().selectAllButton()->text(), QStringLiteral("UnSelect All"));
+    QTest::mouseClick(FilePage().clearButton(), Qt::LeftButton);
+    QVERIFY(FilePage().resultBox()->Text().isEmpty());
+    QCOMPARE(FilePage().selectAllButton()->text(), QStringLiteral("Select All"));
+    for (QPushButton* button : PaneButtons(FilePage())) {
       QVERIFY(!button->isEnabled());
     }
     // A cleared box forgets its addresses: the same ones are found again.
     ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com"));
-    QCOMPARE(BoxLines(form_->Pane1()).size(), 1);
+    QCOMPARE(BoxLines(FilePage().pane()).size(), 1);
   }
 
   void showingATabBringsItsPaneInStep() {
     ScanFile(FilePath(QStringLiteral("two.txt"), "first@example.com second@example.com"));
-    QTest::mouseClick(form_->Button11, Qt::LeftButton);
-    form_->PageControl1->setCurrentIndex(2);
+    QTest::mouseClick(FilePage().selectAllButton(), Qt::LeftButton);
+    form_->pages()->setCurrentIndex(2);
     // An empty box: its buttons are disabled and its caption stays.
-    for (QPushButton* button :
-         {form_->Button19, form_->Button16, form_->Button17, form_->Button18}) {
+    for (QPushButton* button : PaneButtons(TextPage())) {
       QVERIFY(!button->isEnabled());
     }
-    form_->Button11->setText(QStringLiteral("Select All"));
-    form_->PageControl1->setCurrentIndex(0);
-    QCOMPARE(form_->Button11->text(), QStringLiteral("UnSelect All"));
+    FilePage().selectAllButton()->setText(QStringLiteral("Select All"));
+    form_->pages()->setCurrentIndex(0);
+    QCOMPARE(FilePage().selectAllButton()->text(), QStringLiteral("UnSelect All"));
     // Scan Folders shown while no folder scan runs: its Stop is disabled.
-    form_->Button5->setEnabled(true);
-    form_->PageControl1->setCurrentIndex(1);
-    QVERIFY(!form_->Button5->isEnabled());
+    FolderPage().stopButton()->setEnabled(true);
+    form_->pages()->setCurrentIndex(1);
+    QVERIFY(!FolderPage().stopButton()->isEnabled());
   }
 
   void closingDuringAScanEndsIt() {
     QByteArray text;
     for (int i = 0; i < 200000; ++i) text += "late" + QByteArray::number(i) + "@example.com\n";
     QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
-    form_->Edit1->setText(FilePath(QStringLiteral("big.txt"), text));
+    FilePage().pathEdit()->setText(FilePath(QStringLiteral("big.txt"), text));
     ModalAnswerer answer;
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
-    QVERIFY(form_->State().closing);
+    QTest::mouseClick(FilePage().scanButton(), Qt::LeftButton);
+    QVERIFY(form_->scanState().closing);
     QVERIFY(!answer.answered());  // no finish message for a closed window
-    QVERIFY(form_->Pane1().LineCount() < 200000);
+    QVERIFY(FilePage().pane().LineCount() < 200000);
   }
 
   void pickerFillsThePath() {
     const QString path = FilePath(QStringLiteral("picked.txt"), "x");
     FileDialogAnswerer answer(path);
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(FilePage().browseButton(), Qt::LeftButton);
     QCOMPARE(answer.title(), QStringLiteral("Select File to Scan"));
-    QCOMPARE(form_->Edit1->text(), path);
-    QVERIFY(form_->Memo1->Text().isEmpty());  // picking does not scan
+    QCOMPARE(FilePage().pathEdit()->text(), path);
+    QVERIFY(FilePage().resultBox()->Text().isEmpty());  // picking does not scan
   }
 };
 

@@ -12,16 +12,19 @@
 #include <memory>
 
 #include "tests/support/WindowTest.h"
-#include "ui/FormSupport.h"
+#include "ui/AboutDialog.h"
+#include "ui/FileScanPage.h"
+#include "ui/HeaderBand.h"
+#include "ui/LinkLabel.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsPage.h"
 #include "ui/Shell.h"
-#include "ui/Unit1.h"
-#include "ui/uFrmAbout.h"
 #include "update/MakerSites.h"
 
+using tessarine::AboutDialog;
 using tessarine::DesktopEntryExec;
+using tessarine::MainWindow;
 using tessarine::Maker;
-using tessarine::TForm1;
-using tessarine::TFrmAbout;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::OpenedUrls;
 using tessarine::testing::PrivateConfig;
@@ -37,9 +40,9 @@ class ShellTest : public QObject {
   std::unique_ptr<QTemporaryDir> files_;
   QString dataDir_;
 
-  std::unique_ptr<TForm1> MakeWindow() {
+  std::unique_ptr<MainWindow> MakeWindow() {
     auto form =
-        std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, dataDir_);
+        std::make_unique<MainWindow>(QStringList{QStringLiteral("tessarine")}, nullptr, dataDir_);
     form->show();
     return form;
   }
@@ -64,7 +67,7 @@ class ShellTest : public QObject {
   void shortcutFollowsTheOption() {
     auto form = MakeWindow();
     QVERIFY(!QFile::exists(EntryPath()));
-    form->CheckBox2->setChecked(true);
+    form->settingsPage().sendToBox()->setChecked(true);
     QCOMPARE(config_->Stored(QStringLiteral("SendTo")).toInt(), 1);
     const QString entry = QString::fromUtf8(ReadAll(EntryPath()));
     QVERIFY2(entry.startsWith(QStringLiteral("[Desktop Entry]\n")), qPrintable(entry));
@@ -76,15 +79,15 @@ class ShellTest : public QObject {
     QVERIFY(entry.contains(QStringLiteral("inode/directory;")));
     // Ticking again over a stale entry replaces it whole.
     WriteAll(EntryPath(), "[Desktop Entry]\nExec=/old/place/tessarine %f\n");
-    form->CheckBox2->setChecked(false);
+    form->settingsPage().sendToBox()->setChecked(false);
     QVERIFY(!QFile::exists(EntryPath()));
     WriteAll(EntryPath(), "[Desktop Entry]\nExec=/old/place/tessarine %f\n");
-    form->CheckBox2->setChecked(true);
+    form->settingsPage().sendToBox()->setChecked(true);
     QCOMPARE(QString::fromUtf8(ReadAll(EntryPath())), entry);
     // Unticking when the entry is gone already: nothing happens, no message.
     QFile::remove(EntryPath());
     ModalAnswerer watcher;
-    form->CheckBox2->setChecked(false);
+    form->settingsPage().sendToBox()->setChecked(false);
     QCoreApplication::processEvents();
     QVERIFY(!watcher.answered());
     QCOMPARE(config_->Stored(QStringLiteral("SendTo")).toInt(), 0);
@@ -95,7 +98,7 @@ class ShellTest : public QObject {
     config_->Store(QStringLiteral("SendTo"), 1);
     {
       auto form = MakeWindow();
-      QVERIFY(form->CheckBox2->isChecked());
+      QVERIFY(form->settingsPage().sendToBox()->isChecked());
       QVERIFY(QFile::exists(EntryPath()));
     }
     QFile::remove(EntryPath());  // deleted by hand
@@ -108,7 +111,7 @@ class ShellTest : public QObject {
     WriteAll(config_->dataHome() + QStringLiteral("/applications"), "not a folder");
     ModalAnswerer watcher;
     auto form = MakeWindow();
-    form->CheckBox2->setChecked(true);
+    form->settingsPage().sendToBox()->setChecked(true);
     QCoreApplication::processEvents();
     QVERIFY(!watcher.answered());
     QCOMPARE(config_->Stored(QStringLiteral("SendTo")).toInt(), 1);
@@ -138,27 +141,27 @@ class ShellTest : public QObject {
 
   void linksOpenTheMakersPages() {
     auto form = MakeWindow();
-    TFrmAbout about(nullptr, dataDir_);
+    AboutDialog about(nullptr, dataDir_);
     OpenedUrls opened;
-    form->Homepage1->trigger();
-    QTest::mouseClick(form->Image3, Qt::LeftButton);
-    QTest::mouseClick(form->Image1, Qt::LeftButton);
-    QTest::mouseClick(form->Image2, Qt::LeftButton);
-    form->Image3->setFocus();
-    QTest::keyClick(form->Image3, Qt::Key_Space);
-    QTest::mouseClick(about.Label3, Qt::LeftButton);
-    QTest::mouseClick(about.imgTweet, Qt::LeftButton);
-    QTest::mouseClick(about.imgFacebookLike, Qt::LeftButton);
+    form->menu().homepage->trigger();
+    QTest::mouseClick(form->headerBand().homepageLink(), Qt::LeftButton);
+    QTest::mouseClick(form->headerBand().twitterLink(), Qt::LeftButton);
+    QTest::mouseClick(form->headerBand().facebookLink(), Qt::LeftButton);
+    form->headerBand().homepageLink()->setFocus();
+    QTest::keyClick(form->headerBand().homepageLink(), Qt::Key_Space);
+    QTest::mouseClick(about.webSiteLink(), Qt::LeftButton);
+    QTest::mouseClick(about.twitterLink(), Qt::LeftButton);
+    QTest::mouseClick(about.facebookLink(), Qt::LeftButton);
     const QUrl site(Maker().webSite), twitter(Maker().twitter), facebook(Maker().facebook);
     QCOMPARE(opened.urls,
              (QList<QUrl>{site, site, twitter, facebook, site, site, twitter, facebook}));
-    QCOMPARE(about.Label3->text(), Maker().webHost);
+    QCOMPARE(about.webSiteLink()->text(), Maker().webHost);
     QVERIFY(about.isHidden());
   }
 
   void picturesAndLinkLabelsAreLinks() {
     auto form = MakeWindow();
-    TFrmAbout about(nullptr, dataDir_);
+    AboutDialog about(nullptr, dataDir_);
     OpenedUrls opened;
     const QUrl site(Maker().webSite), twitter(Maker().twitter), facebook(Maker().facebook);
     struct Case {
@@ -167,12 +170,12 @@ class ShellTest : public QObject {
       QUrl url;
     };
     const Case cases[] = {
-        {form->Image1, QStringLiteral("Twitter"), twitter},
-        {form->Image2, QStringLiteral("Facebook"), facebook},
-        {form->Image3, QStringLiteral("Homepage"), site},
-        {about.imgTweet, QStringLiteral("Twitter"), twitter},
-        {about.imgFacebookLike, QStringLiteral("Facebook"), facebook},
-        {about.Label3, Maker().webHost, site},
+        {form->headerBand().twitterLink(), QStringLiteral("Twitter"), twitter},
+        {form->headerBand().facebookLink(), QStringLiteral("Facebook"), facebook},
+        {form->headerBand().homepageLink(), QStringLiteral("Homepage"), site},
+        {about.twitterLink(), QStringLiteral("Twitter"), twitter},
+        {about.facebookLink(), QStringLiteral("Facebook"), facebook},
+        {about.webSiteLink(), Maker().webHost, site},
     };
     for (const Case& item : cases) {
       const QString where = item.link->objectName();
@@ -199,23 +202,23 @@ class ShellTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     // The window opens with the focus on its pages, where Space opens no web page.
     QTRY_VERIFY(QApplication::focusWidget());
-    QVERIFY2(form->PageControl1->isAncestorOf(QApplication::focusWidget()),
+    QVERIFY2(form->pages()->isAncestorOf(QApplication::focusWidget()),
              qPrintable(QApplication::focusWidget()->metaObject()->className()));
     // From the homepage picture, Tab goes on to Facebook, then Twitter.
-    form->Image3->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(form->Image3->hasFocus());
-    QTest::keyClick(form->Image3, Qt::Key_Tab);
-    QTRY_VERIFY(form->Image2->hasFocus());
-    QTest::keyClick(form->Image2, Qt::Key_Tab);
-    QTRY_VERIFY(form->Image1->hasFocus());
+    form->headerBand().homepageLink()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(form->headerBand().homepageLink()->hasFocus());
+    QTest::keyClick(form->headerBand().homepageLink(), Qt::Key_Tab);
+    QTRY_VERIFY(form->headerBand().facebookLink()->hasFocus());
+    QTest::keyClick(form->headerBand().facebookLink(), Qt::Key_Tab);
+    QTRY_VERIFY(form->headerBand().twitterLink()->hasFocus());
 
-    QLabel* picture = form->Image1;
+    QLabel* picture = form->headerBand().twitterLink();
     const QImage focused = picture->grab().toImage();
-    form->Edit1->setFocus(Qt::TabFocusReason);
+    form->fileScanPage().pathEdit()->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(!picture->hasFocus());
     const QImage plain = picture->grab().toImage();
     // A frame in the header's text colour runs along each edge, and only while it has the focus.
-    const QColor frame = form->Panel1->palette().color(QPalette::WindowText);
+    const QColor frame = form->headerBand().palette().color(QPalette::WindowText);
     const int w = focused.width(), h = focused.height();
     for (const QPoint& point :
          {QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, 1), QPoint(w / 2, h - 2)}) {
@@ -227,9 +230,10 @@ class ShellTest : public QObject {
 
   void aboutPicturesAreTheHeadersBadges() {
     auto form = MakeWindow();
-    TFrmAbout about(nullptr, dataDir_);
-    const std::pair<QLabel*, QLabel*> pairs[] = {{about.imgFacebookLike, form->Image2},
-                                                 {about.imgTweet, form->Image1}};
+    AboutDialog about(nullptr, dataDir_);
+    const std::pair<QLabel*, QLabel*> pairs[] = {
+        {about.facebookLink(), form->headerBand().facebookLink()},
+        {about.twitterLink(), form->headerBand().twitterLink()}};
     QList<QColor> colours;
     for (const auto& [picture, header] : pairs) {
       const QString where = picture->objectName();
@@ -248,17 +252,17 @@ class ShellTest : public QObject {
 
   void documentsOpenOnlyWhenPresent() {
     auto form = MakeWindow();
-    TFrmAbout about(nullptr, dataDir_);
+    AboutDialog about(nullptr, dataDir_);
     OpenedUrls opened;
-    form->OpenChangelog1->trigger();
-    form->OpenEula1->trigger();
-    QTest::mouseClick(about.Label4, Qt::LeftButton);
+    form->menu().openChangelog->trigger();
+    form->menu().openEula->trigger();
+    QTest::mouseClick(about.eulaLink(), Qt::LeftButton);
     QVERIFY(opened.urls.isEmpty());
     WriteAll(dataDir_ + QStringLiteral("Changelog.txt"), "1.2.0.0\n");
     WriteAll(dataDir_ + QStringLiteral("Eula.txt"), "terms\n");
-    form->OpenChangelog1->trigger();
-    form->OpenEula1->trigger();
-    QTest::mouseClick(about.Label4, Qt::LeftButton);
+    form->menu().openChangelog->trigger();
+    form->menu().openEula->trigger();
+    QTest::mouseClick(about.eulaLink(), Qt::LeftButton);
     const QUrl changelog = QUrl::fromLocalFile(dataDir_ + QStringLiteral("Changelog.txt"));
     const QUrl eula = QUrl::fromLocalFile(dataDir_ + QStringLiteral("Eula.txt"));
     QCOMPARE(opened.urls, (QList<QUrl>{changelog, eula, eula}));
@@ -267,21 +271,21 @@ class ShellTest : public QObject {
   void aboutWindowShowsOnceAndClosesByEsc() {
     auto form = MakeWindow();
     form->setGeometry(150, 120, 760, 540);
-    TFrmAbout about(nullptr, dataDir_);
+    AboutDialog about(nullptr, dataDir_);
     QPoint centre, ownerCentre;
     bool checked = false;
     WhenShown(&about, [&] {
       centre = about.frameGeometry().center();
       ownerCentre = form->frameGeometry().center();
       // Asked for again while it shows: nothing more happens, the call returns at once.
-      form->About1->trigger();
+      form->menu().about->trigger();
       // Esc closes it whichever control has the focus.
-      about.Label3->setFocus();
-      QTest::keyClick(about.Label3, Qt::Key_Escape);
+      about.webSiteLink()->setFocus();
+      QTest::keyClick(about.webSiteLink(), Qt::Key_Escape);
       checked = true;
       if (about.isVisible()) about.done(-1);  // never leave the test waiting
     });
-    form->About1->trigger();
+    form->menu().about->trigger();
     QVERIFY(checked);
     QVERIFY(!about.isVisible());
     QVERIFY(form->isVisible());
@@ -291,14 +295,14 @@ class ShellTest : public QObject {
                             .arg(centre.y())
                             .arg(ownerCentre.x())
                             .arg(ownerCentre.y())));
-    QCOMPARE(about.Label7->text(), QStringLiteral("Version 1.2.0.0 (22 September 2018)"));
+    QCOMPARE(about.versionLabel()->text(), QStringLiteral("Version 1.2.0.0 (22 September 2018)"));
     // And it shows again next time.
     checked = false;
     WhenShown(&about, [&] {
       about.close();
       checked = true;
     });
-    form->About1->trigger();
+    form->menu().about->trigger();
     QVERIFY(checked);
   }
 };

@@ -14,18 +14,18 @@
 
 #include "tests/support/LoopbackSite.h"
 #include "tests/support/WindowTest.h"
-#include "ui/Form.UpdateAvailable.h"
-#include "ui/Unit1.h"
-#include "ui/uFrmAbout.h"
+#include "ui/AboutDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/UpdateAvailableDialog.h"
+#include "ui/UpdateNotifier.h"
 #include "update/MakerSites.h"
-#include "update/uUpdateCheck.h"
+#include "update/UpdateCheck.h"
 
-using tessarine::FormUpdateAvailable;
+using tessarine::AboutDialog;
+using tessarine::MainWindow;
 using tessarine::Maker;
 using tessarine::RunningUpdateChecks;
-using tessarine::TForm1;
-using tessarine::TFormUpdateAvailable;
-using tessarine::TFrmAbout;
+using tessarine::UpdateAvailableDialog;
 using tessarine::UpdateSettings;
 using tessarine::testing::CanBindWebPorts;
 using tessarine::testing::LoopbackSite;
@@ -47,8 +47,8 @@ class UpdateCheckWindowTest : public QObject {
   std::unique_ptr<NoProxies> noProxies_;
   std::unique_ptr<TestAuthority> authority_;
   std::unique_ptr<LoopbackSite> site_;
-  std::unique_ptr<TFormUpdateAvailable> updateWindow_;
-  std::unique_ptr<TFrmAbout> about_;
+  std::unique_ptr<UpdateAvailableDialog> updateWindow_;
+  std::unique_ptr<AboutDialog> about_;
   std::mutex mutex_;
   QByteArray body_;
 
@@ -59,9 +59,9 @@ class UpdateCheckWindowTest : public QObject {
   }
   size_t Requests() const { return site_->Requests().size(); }
 
-  std::unique_ptr<TForm1> MakeWindow(bool automaticCheck) {
+  std::unique_ptr<MainWindow> MakeWindow(bool automaticCheck) {
     config_->Store(QStringLiteral("NotifyMeOnNewVersions"), automaticCheck ? 1 : 0);
-    auto form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")});
+    auto form = std::make_unique<MainWindow>(QStringList{QStringLiteral("tessarine")});
     form->show();
     return form;
   }
@@ -88,9 +88,9 @@ class UpdateCheckWindowTest : public QObject {
         },
         [this](const std::string& address) { return authority_->Issue(address); });
     Maker().updateHost = site_->address();
-    UpdateSettings().Http.trustedCertificates = authority_->pem();
-    updateWindow_ = std::make_unique<TFormUpdateAvailable>();
-    about_ = std::make_unique<TFrmAbout>();
+    UpdateSettings().http.trustedCertificates = authority_->pem();
+    updateWindow_ = std::make_unique<UpdateAvailableDialog>();
+    about_ = std::make_unique<AboutDialog>();
   }
 
   void cleanup() {
@@ -131,14 +131,14 @@ class UpdateCheckWindowTest : public QObject {
     auto form = MakeWindow(false);
     OpenedUrls opened;
     ModalAnswerer answer(QStringLiteral("No"));
-    form->CheckforUpdates1->trigger();
+    form->menu().checkForUpdates->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
     QCOMPARE(answer.title(), title);
     if (icon != QMessageBox::NoIcon) {
       QCOMPARE(answer.text(), text);
       QCOMPARE(answer.icon(), icon);
     } else {
-      QCOMPARE(FormUpdateAvailable->Label3->text(), text);
+      QCOMPARE(UpdateAvailableDialog::Current()->headline()->text(), text);
     }
     QCOMPARE(Requests(), size_t{1});
     QCOMPARE(site_->Requests().front().target, std::string("/updates/tessarine/version.ini"));
@@ -150,7 +150,7 @@ class UpdateCheckWindowTest : public QObject {
     site_.reset();  // nothing listens there any more
     auto form = MakeWindow(false);
     ModalAnswerer answer;
-    form->CheckforUpdates1->trigger();
+    form->menu().checkForUpdates->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
     QCOMPARE(answer.title(), QStringLiteral("Connection Failed"));
     QCOMPARE(answer.text(), QStringLiteral("Failed to Retrieve Update Info from Server!"));
@@ -170,28 +170,28 @@ class UpdateCheckWindowTest : public QObject {
     ModalAnswerer answer(QStringLiteral("No"));
     auto form = MakeWindow(true);
     QTRY_COMPARE_WITH_TIMEOUT(Requests(), size_t{1}, 30000);
-    QVERIFY(!form->Timer3->isActive());
+    QVERIFY(!form->updateNotifier().updateCheckTimer()->isActive());
     if (shown) {
       QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
-      QCOMPARE(FormUpdateAvailable->Label3->text(),
+      QCOMPARE(UpdateAvailableDialog::Current()->headline()->text(),
                QStringLiteral("New Version Available: v1.0.0.0"));
     } else {
       SettleChecks();
       QVERIFY(!answer.answered());
     }
     // The timer has fired once for good: no second automatic check.
-    QVERIFY(!form->Timer3->isActive());
+    QVERIFY(!form->updateNotifier().updateCheckTimer()->isActive());
   }
 
   void automaticCheckIsOffWithTheOption() {
     Serve("1.0.0.0");
     auto form = MakeWindow(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->Timer3->isActive(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->updateNotifier().updateCheckTimer()->isActive(), 30000);
     SettleChecks();
     QCOMPARE(Requests(), size_t{0});
     // The menu item still checks.
     ModalAnswerer answer(QStringLiteral("No"));
-    form->CheckforUpdates1->trigger();
+    form->menu().checkForUpdates->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 30000);
     QCOMPARE(Requests(), size_t{1});
   }
@@ -215,21 +215,21 @@ class UpdateCheckWindowTest : public QObject {
     QPoint centre, ownerCentre;
     bool answered = false;
     WhenShown(updateWindow_.get(), [&] {
-      TFormUpdateAvailable* window = updateWindow_.get();
+      UpdateAvailableDialog* window = updateWindow_.get();
       centre = window->frameGeometry().center();
       ownerCentre = form->frameGeometry().center();
       switch (how) {
         case Answer::Yes:
-          QTest::mouseClick(window->Button1, Qt::LeftButton);
+          QTest::mouseClick(window->yesButton(), Qt::LeftButton);
           break;
         case Answer::Enter:
           QTest::keyClick(window, Qt::Key_Return);
           break;
         case Answer::No:
-          QTest::mouseClick(window->Button2, Qt::LeftButton);
+          QTest::mouseClick(window->noButton(), Qt::LeftButton);
           break;
         case Answer::Esc:
-          QTest::keyClick(window->Button1, Qt::Key_Escape);
+          QTest::keyClick(window->yesButton(), Qt::Key_Escape);
           break;
         case Answer::TitleBarClose:
           window->close();
@@ -238,10 +238,10 @@ class UpdateCheckWindowTest : public QObject {
       answered = true;
       if (window->isVisible()) window->done(-1);  // never leave the test waiting
     });
-    form->CheckforUpdates1->trigger();
+    form->menu().checkForUpdates->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(answered, 30000);
     QTRY_VERIFY(!updateWindow_->isVisible());
-    QCOMPARE(updateWindow_->Label3->text(), QStringLiteral("New Version Available: v1.3.0.0"));
+    QCOMPARE(updateWindow_->headline()->text(), QStringLiteral("New Version Available: v1.3.0.0"));
     QVERIFY2((centre - ownerCentre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2 over %3,%4")
                             .arg(centre.x())
@@ -263,13 +263,15 @@ class UpdateCheckWindowTest : public QObject {
     auto form = MakeWindow(false);
     bool returned = false;
     WhenShown(updateWindow_.get(), [&] {
-      form->OnUpdateResult(tessarine::UpdateAvailable, QStringLiteral("9.9.9.9"));
+      form->updateNotifier().Report(tessarine::UpdateOutcome::NewVersion,
+                                    QStringLiteral("9.9.9.9"));
       returned = true;
-      QCOMPARE(updateWindow_->Label3->text(), QStringLiteral("New Version Available: v1.3.0.0"));
-      QTest::mouseClick(updateWindow_->Button2, Qt::LeftButton);
+      QCOMPARE(updateWindow_->headline()->text(),
+               QStringLiteral("New Version Available: v1.3.0.0"));
+      QTest::mouseClick(updateWindow_->noButton(), Qt::LeftButton);
       if (updateWindow_->isVisible()) updateWindow_->done(-1);  // never leave the test waiting
     });
-    form->CheckforUpdates1->trigger();
+    form->menu().checkForUpdates->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(returned, 30000);
     QTRY_VERIFY(!updateWindow_->isVisible());
   }

@@ -16,16 +16,20 @@
 
 #include "tests/support/LoopbackSite.h"
 #include "tests/support/WindowTest.h"
+#include "ui/MainWindow.h"
 #include "ui/ResultPane.h"
-#include "ui/Unit1.h"
+#include "ui/SettingsPage.h"
+#include "ui/UiPump.h"
+#include "ui/UrlScanPage.h"
 
-using tessarine::TForm1;
+using tessarine::MainWindow;
 using tessarine::testing::BoxLines;
 using tessarine::testing::CanBindWebPorts;
 using tessarine::testing::FileDialogAnswerer;
 using tessarine::testing::LoopbackSite;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::NoProxies;
+using tessarine::testing::PaneButtons;
 using tessarine::testing::PrivateConfig;
 using tessarine::testing::TricklingSite;
 using tessarine::testing::Utf16;
@@ -62,8 +66,9 @@ class UrlScanPageTest : public QObject {
   std::unique_ptr<NoProxies> noProxies_;
   std::unique_ptr<QTemporaryDir> files_;
   std::unique_ptr<LoopbackSite> site_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
 
+  tessarine::UrlScanPage& Page() const { return form_->urlScanPage(); }
   QString FilePath(const QString& name, const QByteArray& content) {
     const QString path = files_->filePath(name);
     if (!WriteAll(path, content)) qFatal("cannot write %s", qPrintable(path));
@@ -72,7 +77,7 @@ class UrlScanPageTest : public QObject {
   QString Url(const QString& path, bool tls = false) const {
     return QString::fromStdString(site_->Url(path.toStdString(), tls));
   }
-  QStringList Lines() { return BoxLines(form_->Pane5()); }
+  QStringList Lines() { return BoxLines(Page().pane()); }
   QStringList Targets() const {
     QStringList targets;
     for (const auto& target : site_->Targets()) targets << QString::fromStdString(target);
@@ -80,21 +85,21 @@ class UrlScanPageTest : public QObject {
   }
   // Runs Scan URLs on the path and answers whatever box it shows; gives the box's answerer.
   std::unique_ptr<ModalAnswerer> Scan(const QString& path) {
-    form_->Edit4->setText(path);
+    Page().pathEdit()->setText(path);
     auto answer = std::make_unique<ModalAnswerer>();
-    QTest::mouseClick(form_->Button25, Qt::LeftButton);
+    QTest::mouseClick(Page().scanButton(), Qt::LeftButton);
     return answer;
   }
   void VerifyIdle() {
-    QVERIFY(form_->Button25->isEnabled());
-    QVERIFY(form_->Button8->isEnabled());
-    QVERIFY(!form_->Button28->isEnabled());
-    QCOMPARE(form_->ProgressBar1->maximum(), 100);
+    QVERIFY(Page().scanButton()->isEnabled());
+    QVERIFY(Page().browseButton()->isEnabled());
+    QVERIFY(!Page().stopButton()->isEnabled());
+    QCOMPARE(Page().progressBar()->maximum(), 100);
   }
   // Puts an address into the result box, as an earlier scan would have.
   void FillBox() {
-    form_->Pane5().Append("old@example.com");
-    form_->Pane5().RefreshPaneButtons();
+    Page().pane().Append("old@example.com");
+    Page().pane().RefreshButtons();
   }
 
  private slots:
@@ -123,10 +128,10 @@ class UrlScanPageTest : public QObject {
         });
     const QString data = files_->filePath(QStringLiteral("data")) + QLatin1Char('/');
     QVERIFY(WriteTestTldLists(data));
-    form_ = std::make_unique<TForm1>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
+    form_ = std::make_unique<MainWindow>(QStringList{QStringLiteral("tessarine")}, nullptr, data);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->PageControl1->setCurrentIndex(3);
+    form_->pages()->setCurrentIndex(3);
   }
   void cleanup() {
     form_.reset();
@@ -168,8 +173,7 @@ class UrlScanPageTest : public QObject {
     QCOMPARE(answer->icon(), QMessageBox::Information);
     const QStringList fetched{QStringLiteral("/one"), QStringLiteral("/two")};
     QCOMPARE(Targets(), expected.isEmpty() ? QStringList() : fetched);
-    for (QPushButton* button :
-         {form_->Button23, form_->Button20, form_->Button21, form_->Button22}) {
+    for (QPushButton* button : PaneButtons(Page())) {
       QCOMPARE(button->isEnabled(), !expected.isEmpty());
     }
     VerifyIdle();
@@ -187,7 +191,7 @@ class UrlScanPageTest : public QObject {
   void pagesAreReadAsHtmlWhenTicked() {
     QFETCH(bool, ticked);
     QFETCH(QStringList, expected);
-    form_->CheckBox9->setChecked(ticked);
+    form_->settingsPage().readDocumentsBox()->setChecked(ticked);
     const auto answer = Scan(FilePath(QStringLiteral("urls.txt"), Url("/mailto").toUtf8()));
     QCOMPARE(Lines(), expected);
     VerifyIdle();
@@ -209,12 +213,13 @@ class UrlScanPageTest : public QObject {
       if (site_->Holding() == 0) return;
       poll.stop();
       // The second page is being fetched and the window still runs.
-      checkedWhileFetching = !form_->Button25->isEnabled() && !form_->Button8->isEnabled() &&
-                             form_->Button28->isEnabled() && form_->ProgressBar1->maximum() == 0;
+      checkedWhileFetching =
+          !Page().scanButton()->isEnabled() && !Page().browseButton()->isEnabled() &&
+          Page().stopButton()->isEnabled() && Page().progressBar()->maximum() == 0;
       if (closes) {
         form_->close();
       } else {
-        QTest::mouseClick(form_->Button28, Qt::LeftButton);
+        QTest::mouseClick(Page().stopButton(), Qt::LeftButton);
       }
       site_->Release();
     });
@@ -253,9 +258,9 @@ class UrlScanPageTest : public QObject {
       if (slow.Sent() < 3) return;
       poll.stop();
       if (closes) {
-        QTest::keyClick(form_->Edit4, Qt::Key_Escape);
+        QTest::keyClick(Page().pathEdit(), Qt::Key_Escape);
       } else {
-        QTest::mouseClick(form_->Button28, Qt::LeftButton);
+        QTest::mouseClick(Page().stopButton(), Qt::LeftButton);
       }
     });
     poll.start();
@@ -317,12 +322,12 @@ class UrlScanPageTest : public QObject {
     const auto answer = Scan(FilePath(QStringLiteral("empty.txt"), bytes));
     QVERIFY(!answer->answered());
     QCOMPARE(Lines(), QStringList{QStringLiteral("old@example.com")});
-    QVERIFY(form_->Button23->isEnabled());
+    QVERIFY(Page().selectAllButton()->isEnabled());
     VerifyIdle();
   }
 
   void finishMessageCanBeSwitchedOff() {
-    form_->CheckBox5->setChecked(false);
+    form_->settingsPage().finishMessageBox()->setChecked(false);
     const auto answer = Scan(FilePath(QStringLiteral("one.txt"), Url("/one").toUtf8()));
     QVERIFY(!answer->answered());
     QCOMPARE(Lines().size(), 2);
@@ -330,10 +335,10 @@ class UrlScanPageTest : public QObject {
 
   void pickerFillsThePathAndAddsTheExtension() {
     FileDialogAnswerer answer(files_->filePath(QStringLiteral("picked")));
-    QTest::mouseClick(form_->Button8, Qt::LeftButton);
+    QTest::mouseClick(Page().browseButton(), Qt::LeftButton);
     QCOMPARE(answer.title(), QStringLiteral("Select List of URLs"));
     QCOMPARE(answer.filters(), QStringList{QStringLiteral("Text file (*.txt)")});
-    QCOMPARE(form_->Edit4->text(), files_->filePath(QStringLiteral("picked.txt")));
+    QCOMPARE(Page().pathEdit()->text(), files_->filePath(QStringLiteral("picked.txt")));
     QVERIFY(Targets().isEmpty());  // picking does not scan
   }
 };

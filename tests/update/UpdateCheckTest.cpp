@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tests/support/WebTest.h"
-#include "update/uUpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 namespace tessarine {
 namespace {
@@ -102,7 +102,7 @@ struct ServerCase {
   const char* name;
   int status;
   std::string body;
-  int code;
+  UpdateOutcome outcome;
   QString text;
 };
 void PrintTo(const ServerCase& c, std::ostream* os) {
@@ -113,10 +113,10 @@ class UpdateServer : public WebTest, public ::testing::WithParamInterface<Server
  protected:
   UpdateCheckSettings SettingsFor(const LoopbackSite& site) const {
     UpdateCheckSettings settings;
-    settings.UpdateHost = site.address();
-    settings.UpdatePath = "/updates/tessarine/version.ini";
-    settings.UpdateUseHttps = true;
-    settings.Http.trustedCertificates = authority_.pem();
+    settings.host = site.address();
+    settings.path = "/updates/tessarine/version.ini";
+    settings.useHttps = true;
+    settings.http.trustedCertificates = authority_.pem();
     return settings;
   }
   std::unique_ptr<LoopbackSite> Serve(int status, std::string body) {
@@ -134,7 +134,7 @@ TEST_P(UpdateServer, ComparesTheWholeTrimmedTextWithTheRunningVersion) {
   const ServerCase& c = GetParam();
   const auto site = Serve(c.status, c.body);
   const UpdateCheckResult result = CheckForUpdate(SettingsFor(*site));
-  EXPECT_EQ(result.code, c.code);
+  EXPECT_EQ(result.outcome, c.outcome);
   EXPECT_EQ(result.text, c.text);
   const auto requests = site->Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -149,22 +149,25 @@ TEST_P(UpdateServer, ComparesTheWholeTrimmedTextWithTheRunningVersion) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateServer,
     ::testing::Values(
-        ServerCase{"SameVersionAndALineBreak", 200, "1.2.0.0\r\n", UpdateNotAvailable, {}},
-        ServerCase{"SameVersionInBlanks", 200, " \t1.2.0.0 \n\n", UpdateNotAvailable, {}},
-        ServerCase{"OlderVersion", 200, "1.1.0.0", UpdateAvailable, QStringLiteral("1.1.0.0")},
-        ServerCase{"NewerVersion", 200, "1.3.0.0\n", UpdateAvailable, QStringLiteral("1.3.0.0")},
-        ServerCase{"SameNumberWrittenDifferently", 200, "01.2.0.0", UpdateAvailable,
+        ServerCase{"SameVersionAndALineBreak", 200, "1.2.0.0\r\n", UpdateOutcome::UpToDate, {}},
+        ServerCase{"SameVersionInBlanks", 200, " \t1.2.0.0 \n\n", UpdateOutcome::UpToDate, {}},
+        ServerCase{"OlderVersion", 200, "1.1.0.0", UpdateOutcome::NewVersion,
+                   QStringLiteral("1.1.0.0")},
+        ServerCase{"NewerVersion", 200, "1.3.0.0\n", UpdateOutcome::NewVersion,
+                   QStringLiteral("1.3.0.0")},
+        ServerCase{"SameNumberWrittenDifferently", 200, "01.2.0.0", UpdateOutcome::NewVersion,
                    QStringLiteral("01.2.0.0")},
-        ServerCase{"TwoDots", 200, "1.2.0", UpdateCheckFailed, {}},
-        ServerCase{"FourDots", 200, "1.2.0.0.1", UpdateCheckFailed, {}},
-        ServerCase{"EmptyBody", 200, "", UpdateCheckFailed, {}},
-        ServerCase{"WordsJoinedByThreeDots", 200, "alpha.beta.gamma.delta", UpdateAvailable,
-                   QStringLiteral("alpha.beta.gamma.delta")},
-        ServerCase{"LineBreakInsideStaysInTheText", 200, "1.2\n.0.0", UpdateAvailable,
+        ServerCase{"TwoDots", 200, "1.2.0", UpdateOutcome::CheckFailed, {}},
+        ServerCase{"FourDots", 200, "1.2.0.0.1", UpdateOutcome::CheckFailed, {}},
+        ServerCase{"EmptyBody", 200, "", UpdateOutcome::CheckFailed, {}},
+        ServerCase{"WordsJoinedByThreeDots", 200, "alpha.beta.gamma.delta",
+                   UpdateOutcome::NewVersion, QStringLiteral("alpha.beta.gamma.delta")},
+        ServerCase{"LineBreakInsideStaysInTheText", 200, "1.2\n.0.0", UpdateOutcome::NewVersion,
                    QStringLiteral("1.2\n.0.0")},
         ServerCase{"ErrorPageWithThreeDots", 404, "\nNot found. Try again. Or not.\n",
-                   UpdateAvailable, QStringLiteral("Not found. Try again. Or not.")},
-        ServerCase{"ErrorPageWithOtherDots", 500, "Server error.", UpdateCheckFailed, {}}));
+                   UpdateOutcome::NewVersion, QStringLiteral("Not found. Try again. Or not.")},
+        ServerCase{
+            "ErrorPageWithOtherDots", 500, "Server error.", UpdateOutcome::CheckFailed, {}}));
 
 TEST_F(UpdateServer, FailsWithoutAServerOrATrustedCertificate) {
   std::string address;
@@ -172,16 +175,16 @@ TEST_F(UpdateServer, FailsWithoutAServerOrATrustedCertificate) {
     const auto site = Serve(200, "1.3.0.0");
     address = site->address();
     UpdateCheckSettings untrusted = SettingsFor(*site);
-    untrusted.Http.trustedCertificates.clear();
+    untrusted.http.trustedCertificates.clear();
     const UpdateCheckResult result = CheckForUpdate(untrusted);
-    EXPECT_EQ(result.code, UpdateCheckFailed);
+    EXPECT_EQ(result.outcome, UpdateOutcome::CheckFailed);
     EXPECT_EQ(result.text, QString());
   }
   // The site is gone: nothing listens on that address any more.
   UpdateCheckSettings settings;
-  settings.UpdateHost = address;
-  settings.UpdatePath = "/updates/tessarine/version.ini";
-  EXPECT_EQ(CheckForUpdate(settings).code, UpdateCheckFailed);
+  settings.host = address;
+  settings.path = "/updates/tessarine/version.ini";
+  EXPECT_EQ(CheckForUpdate(settings).outcome, UpdateOutcome::CheckFailed);
 }
 
 // ---- the hand-over ----------------------------------------------------------------------------
@@ -193,17 +196,17 @@ TEST_F(UpdateServer, DeliversEachResultOnTheApplicationThread) {
   QCoreApplication application(argc, argv);
   const auto site = Serve(200, "2.0.0.0");
   struct Delivery {
-    int code;
+    UpdateOutcome outcome;
     QString text;
     bool onApplicationThread;
   };
   std::vector<Delivery> deliveries;
-  auto handler = [&](int code, const QString& text) {
-    deliveries.push_back({code, text, QThread::currentThread() == application.thread()});
+  auto handler = [&](UpdateOutcome outcome, const QString& text) {
+    deliveries.push_back({outcome, text, QThread::currentThread() == application.thread()});
   };
   UpdateSettings() = SettingsFor(*site);
   StartUpdateCheck(handler);
-  UpdateSettings().UpdatePath = "/missing";  // the first worker has its own copy
+  UpdateSettings().path = "/missing";  // the first worker has its own copy
   StartUpdateCheck(handler);
   QDeadlineTimer deadline(60000);
   while (deliveries.size() < 2 && !deadline.hasExpired()) {
@@ -213,7 +216,7 @@ TEST_F(UpdateServer, DeliversEachResultOnTheApplicationThread) {
   for (const Delivery& delivery : deliveries) EXPECT_TRUE(delivery.onApplicationThread);
   // Both servers' answers are the same page; the order of arrival is the workers' business.
   for (const Delivery& delivery : deliveries) {
-    EXPECT_EQ(delivery.code, UpdateAvailable);
+    EXPECT_EQ(delivery.outcome, UpdateOutcome::NewVersion);
     EXPECT_EQ(delivery.text, QStringLiteral("2.0.0.0"));
   }
   EXPECT_EQ(site->Targets().size(), 2u);

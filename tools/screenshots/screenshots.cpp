@@ -14,7 +14,12 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "ui/Unit1.h"
+#include "ui/FileScanPage.h"
+#include "ui/FolderScanPage.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsPage.h"
+#include "ui/TextScanPage.h"
+#include "ui/UrlScanPage.h"
 #include "update/MakerSites.h"
 
 int main(int argc, char** argv) {
@@ -33,13 +38,13 @@ int main(int argc, char** argv) {
 
   // The update check that the window starts by itself stays on this machine: no server name.
   tessarine::Maker().updateHost.clear();
-  tessarine::TForm1 form({QStringLiteral("tessarine")});
-  form.CheckBox5->setChecked(false);  // no finish message to answer
+  tessarine::MainWindow form({QStringLiteral("tessarine")});
+  form.settingsPage().finishMessageBox()->setChecked(false);  // no finish message to answer
   form.resize(900, 640);
   form.show();
 
   auto grab = [&](int page, const QString& name) {
-    form.PageControl1->setCurrentIndex(page);
+    form.pages()->setCurrentIndex(page);
     QApplication::processEvents();
     const QString path = output + QLatin1Char('/') + name;
     if (!form.grab().save(path)) {
@@ -51,22 +56,22 @@ int main(int argc, char** argv) {
   };
 
   bool ok = true;
-  form.Edit1->setText(examples + QStringLiteral("/sample.txt"));
-  form.Button2->click();
+  form.fileScanPage().pathEdit()->setText(examples + QStringLiteral("/sample.txt"));
+  form.fileScanPage().scanButton()->click();
   ok &= grab(0, QStringLiteral("scan-file.png"));
 
   QFile sample(examples + QStringLiteral("/sample.txt"));
   sample.open(QIODevice::ReadOnly);
-  form.PageControl1->setCurrentIndex(2);
-  form.Memo4->setPlainText(QString::fromUtf8(sample.readAll()));
-  form.Button6->click();
+  form.pages()->setCurrentIndex(2);
+  form.textScanPage().textInput()->setPlainText(QString::fromUtf8(sample.readAll()));
+  form.textScanPage().scanButton()->click();
   ok &= grab(2, QStringLiteral("scan-text.png"));
 
-  form.Edit2->setText(examples);
-  if (form.Button4->isEnabled()) form.Button4->click();
+  form.folderScanPage().pathEdit()->setText(examples);
+  if (form.folderScanPage().scanButton()->isEnabled()) form.folderScanPage().scanButton()->click();
   ok &= grab(1, QStringLiteral("scan-folders.png"));
 
-  form.Edit4->setText(examples + QStringLiteral("/urls.txt"));
+  form.urlScanPage().pathEdit()->setText(examples + QStringLiteral("/urls.txt"));
   ok &= grab(3, QStringLiteral("scan-urls.png"));
   return ok ? 0 : 1;
 }

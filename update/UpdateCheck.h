@@ -12,20 +12,22 @@
 
 namespace tessarine {
 
-// Result codes of a check.
-inline constexpr int UpdateCheckFailed = 4917;   // no valid version text came back
-inline constexpr int UpdateNotAvailable = 4918;  // the server's text is the running version's
-inline constexpr int UpdateAvailable = 4919;     // the server's text differs: it goes along
+// What a check found out.
+enum class UpdateOutcome {
+  CheckFailed,  // no valid version text came back
+  UpToDate,     // the server's text is the running version's
+  NewVersion,   // the server's text differs: it goes along with the outcome
+};
 
 struct UpdateCheckSettings {
-  std::string UpdateHost;
-  std::string UpdatePath;
-  QString ProductPageUrl;
-  bool UpdateUseHttps = true;
-  int UpdateTimeoutSeconds = 3;
+  std::string host;        // the download server
+  std::string path;        // the version text's path on it
+  QString productPageUrl;  // opened when the user asks for a new version
+  bool useHttps = true;
+  int timeoutSeconds = 3;  // no trigger changes it
   // How the request is made beyond the above; the program keeps the defaults, tests trust a
   // certificate authority of their own here.
-  HttpOptions Http;
+  HttpOptions http;
 };
 
 // The process-wide record that each trigger fills before a start; a worker takes a copy.
@@ -33,8 +35,8 @@ struct UpdateCheckSettings {
 UpdateCheckSettings& UpdateSettings();
 
 struct UpdateCheckResult {
-  int code = UpdateCheckFailed;
-  QString text;  // the server's version text with UpdateAvailable, else empty
+  UpdateOutcome outcome = UpdateOutcome::CheckFailed;
+  QString text;  // the server's version text with NewVersion, else empty
 };
 
 // Non-overlapping occurrences of sub in text; 0 for an empty sub.
@@ -49,19 +51,20 @@ QString GetFileVersionText(const QString& fileName);
 UpdateCheckResult CheckForUpdate(const UpdateCheckSettings& settings);
 
 // The worker thread's body: the check, then the hand-over of its result to the UI thread.
-void UpdateCheckWorker(UpdateCheckSettings settings);
+void RunUpdateCheck(UpdateCheckSettings settings);
 
 // Receives a result on the UI thread.
-using UpdateResultProc = std::function<void(int code, const QString& text)>;
+using UpdateResultHandler = std::function<void(UpdateOutcome outcome, const QString& text)>;
 
-// Runs on the UI thread when a worker's result arrives: passes it to UpdateResultHandler.
-void UpdateTimerProc(int code, const QString& text);
+// Runs on the UI thread when a worker's result arrives: passes it to the handler that the last
+// StartUpdateCheck stored, with the text only for NewVersion.
+void DeliverUpdateResult(UpdateOutcome outcome, const QString& text);
 
 // Stores handler as the one that receives results, replacing any earlier one, and starts a
 // check on a detached worker with a copy of UpdateSettings(). Returns at once. UI thread only;
 // needs the application object, which is where results are delivered: once it is gone, a
 // result is dropped.
-void StartUpdateCheck(UpdateResultProc handler);
+void StartUpdateCheck(UpdateResultHandler handler);
 
 // Checks whose worker has not ended yet. A program that ends with one still running must not
 // run its exit-time clean-up under the worker's feet.

@@ -25,13 +25,14 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A store that cannot be opened drops writes silently; a failed write throws SettingsError.
-void WriteRegBool(const QString& name, bool value);
-void WriteRegInt(const QString& name, int32_t value);
+// A store that cannot be opened drops writes silently; a failed write throws SettingsError. A
+// boolean is stored as the number 1 or 0.
+void WriteBoolSetting(const QString& name, bool value);
+void WriteIntSetting(const QString& name, int32_t value);
 
 // A store that cannot be opened, or a missing value, gives the default; a value of another type
 // throws SettingsError. Any non-zero number reads as true.
-bool ReadRegBool(const QString& name, bool defaultValue);
-int32_t ReadRegInt(const QString& name, int32_t defaultValue);
+bool ReadBoolSetting(const QString& name, bool defaultValue);
+int32_t ReadIntSetting(const QString& name, int32_t defaultValue);
 
 }  // namespace tessarine

@@ -1,4 +1,4 @@
-#include "settings/uSaveReg.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QSettings>
@@ -83,20 +83,20 @@ QString SettingsFilePath() {
   return UserConfigDir() + QStringLiteral("Tessarine.ini");
 }
 
-void WriteRegBool(const QString& name, bool value) {
+void WriteBoolSetting(const QString& name, bool value) {
   WriteValue(name, value ? 1 : 0);
 }
 
-void WriteRegInt(const QString& name, int32_t value) {
+void WriteIntSetting(const QString& name, int32_t value) {
   WriteValue(name, value);
 }
 
-bool ReadRegBool(const QString& name, bool defaultValue) {
+bool ReadBoolSetting(const QString& name, bool defaultValue) {
   const auto value = ReadValue(name);
   return value ? *value != 0 : defaultValue;
 }
 
-int32_t ReadRegInt(const QString& name, int32_t defaultValue) {
+int32_t ReadIntSetting(const QString& name, int32_t defaultValue) {
   return ReadValue(name).value_or(defaultValue);
 }
 

@@ -1,14 +1,13 @@
-// TForm1: Scan Folders: the folder scan on its worker thread. The worker walks the tree and
-// queues what it finds; this page's wait loop takes the queue into the result box, on the UI
-// thread, where the duplicate test is made.
-#include <QCheckBox>
+#include "ui/FolderScanPage.h"
+
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -16,11 +15,12 @@
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
+#include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultPane.h"
-#include "ui/TSpinEdit.h"
+#include "ui/ScanState.h"
+#include "ui/SettingsPage.h"
 #include "ui/UiText.h"
-#include "ui/Unit1.h"
 
 namespace tessarine {
 
@@ -40,7 +40,7 @@ constexpr size_t kTakeStride = 4096;
 // nothing usable was chosen.
 bool BrowseForFolder(QWidget* owner, const QString& title, QString& path) {
   QFileDialog dialog(owner, title, QStringLiteral("/"));
-  dialog.setObjectName(QStringLiteral("BrowseForFolder"));
+  dialog.setObjectName(QStringLiteral("folderPicker"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -101,54 +101,81 @@ class QueueTaker {
 
 }  // namespace
 
-void TForm1::ConnectFolderHandlers() {
-  folderWorkers_ = std::make_unique<FolderScanWorkers>(state_.folderStop);
-  OnClick(Button3, &TForm1::Button3Click);
-  OnClick(Button4, &TForm1::Button4Click);
-  OnClick(Button5, &TForm1::Button5Click);
+FolderScanPage::FolderScanPage(const ScanPageServices& services)
+    : ScanPage("folderScanPage", QStringLiteral("Scan Folders progress"),
+               QStringLiteral("Addresses found in the folder"), DropTarget::FileOrFolder, services),
+      workers_(std::make_unique<FolderScanWorkers>(state().folderStop)) {
+  auto* folderLabel = new QLabel(QStringLiteral("Select Folder"));
+  folderPathEdit_ = new QLineEdit;
+  folderPathEdit_->setObjectName(QStringLiteral("folderPathEdit"));
+  folderLabel->setBuddy(folderPathEdit_);
+  browseButton_ = MakeButton("browseFolderButton", QStringLiteral("..."));
+  browseButton_->setAccessibleName(QStringLiteral("Browse for the folder to scan"));
+  auto* maskLabel = new QLabel(QStringLiteral("Mask:"));
+  maskEdit_ = new QLineEdit(QStringLiteral("*.*"));
+  maskEdit_->setObjectName(QStringLiteral("maskEdit"));
+  maskLabel->setBuddy(maskEdit_);
+  LayOut(
+      [&](QVBoxLayout* layout) {
+        auto* grid = new QGridLayout;
+        grid->addWidget(folderLabel, 0, 0);
+        grid->addWidget(maskLabel, 0, 2);
+        grid->addWidget(folderPathEdit_, 1, 0);
+        grid->addWidget(browseButton_, 1, 1);
+        grid->addWidget(maskEdit_, 1, 2);
+        grid->setColumnStretch(0, 4);
+        grid->setColumnStretch(2, 1);
+        layout->addLayout(grid);
+      },
+      folderPathEdit_);
+  guard().Connect(browseButton_, &QPushButton::clicked, this, &FolderScanPage::Browse);
+  guard().Connect(scanButton(), &QPushButton::clicked, this, &FolderScanPage::Scan);
+  guard().Connect(stopButton(), &QPushButton::clicked, this, &FolderScanPage::Stop);
 }
 
-void TForm1::Button3Click() {
+FolderScanPage::~FolderScanPage() = default;
+
+void FolderScanPage::Browse() {
   QString path;
-  if (BrowseForFolder(this, QStringLiteral("Select a Folder"), path)) Edit2->setText(path);
+  if (BrowseForFolder(window(), QStringLiteral("Select a Folder"), path)) {
+    folderPathEdit_->setText(path);
+  }
 }
 
-void TForm1::Button4Click() {
-  state_.stop = false;
-  state_.folderStop = false;
-  const std::string folder = LocalPath(TrimText(Edit2->text()));
+void FolderScanPage::Scan() {
+  state().stop = false;
+  state().folderStop = false;
+  const std::string folder = LocalPath(TrimText(folderPathEdit_->text()));
   if (!FolderExists(folder)) {
     ShowWarningBox(QStringLiteral("Directory does not exist!"));
     return;
   }
-  Pane2().ClearBox();
+  pane().ClearBox();
   // A queue of its own for each scan: a worker left running after the window began to close
   // can only fill its own queue, which nobody reads.
   const auto queue = std::make_shared<FolderScanSink>();
-  QueueTaker taker(*queue, Pane2());
+  QueueTaker taker(*queue, pane());
 
   FolderScanOptions options;
   options.folder = folder;
-  options.mask = LocalPath(Edit3->text());
-  options.recursive = CheckBox1->isChecked();
-  options.skipBigFiles = CheckBox6->isChecked();
-  // While the user types, the box may hold a number outside its bounds for a moment.
-  const int megabytes = std::clamp(SpinEdit1->value(), SpinEdit1->minimum(), SpinEdit1->maximum());
-  options.sizeLimitBytes = static_cast<uint64_t>(megabytes) * kMebibyte;
-  options.skipHidden = CheckBox8->isChecked();
-  options.skipSystem = CheckBox7->isChecked();
-  options.readDocuments = CheckBox9->isChecked();
+  options.mask = LocalPath(maskEdit_->text());
+  options.recursive = settings().recursive();
+  options.skipBigFiles = settings().skipBigFiles();
+  options.sizeLimitBytes = static_cast<uint64_t>(settings().sizeLimitMegabytes()) * kMebibyte;
+  options.skipHidden = settings().skipHidden();
+  options.skipSystem = settings().skipSystem();
+  options.readDocuments = settings().readDocuments();
 
-  options.context = state_.FolderScan();
+  options.context = state().FolderScan();
   options.fileReached = folderWalkObserver_;
-  if (folderWorkers_->Start(std::move(options), queue).ok()) {
-    SetMarquee(ProgressBar2, true);
-    Button5->setEnabled(true);
-    Button4->setText(QStringLiteral("Wait..."));
-    Button4->setEnabled(false);
+  if (workers_->Start(std::move(options), queue).ok()) {
+    SetMarquee(progressBar(), true);
+    stopButton()->setEnabled(true);
+    scanButton()->setText(QStringLiteral("Wait..."));
+    scanButton()->setEnabled(false);
     {
-      // A scan started on another page runs inside the pump below, for as long as it
-      // takes; this timer keeps addresses arriving meanwhile.
+      // A scan started on another page runs inside PumpEvents below, for as long as it takes;
+      // this timer keeps addresses arriving meanwhile.
       QTimer nestedTake;
       connect(&nestedTake, &QTimer::timeout, this, [&] { taker.Take(); });
       nestedTake.start(kNestedTakeInterval);
@@ -156,28 +183,33 @@ void TForm1::Button4Click() {
         if (queue->Finished()) break;
         if (!taker.Pending()) queue->WaitForWork(kWaitSlice);
         taker.Take();
-        state_.pump.Run();
-        if (state_.closing) break;
+        state().pump.Run();
+        if (state().closing) break;
       }
     }
     // After the window began to close, what the worker still queues is dropped with its queue.
     // The rest of a walk that has ended is taken a slice at a time, the window's events between.
     if (queue->Finished()) {
       while (!taker.Take()) {
-        if (!state_.closing) state_.pump.Run();
+        if (!state().closing) state().pump.Run();
       }
     }
-    Button5->setEnabled(false);
-    Button4->setText(QStringLiteral("Scan"));
-    Button4->setEnabled(true);
-    SetMarquee(ProgressBar2, false);
+    stopButton()->setEnabled(false);
+    scanButton()->setText(QStringLiteral("Scan"));
+    scanButton()->setEnabled(true);
+    SetMarquee(progressBar(), false);
   }
-  Pane2().RefreshPaneButtons();
-  ShowFinishMessage(Pane2());
+  pane().RefreshButtons();
+  ShowFinishMessage();
 }
 
-void TForm1::Button5Click() {
-  state_.folderStop = true;
+void FolderScanPage::Stop() {
+  state().folderStop = true;
+}
+
+void FolderScanPage::Shown() {
+  if (scanButton()->isEnabled()) stopButton()->setEnabled(false);
+  ScanPage::Shown();
 }
 
 }  // namespace tessarine

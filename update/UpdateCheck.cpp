@@ -1,4 +1,4 @@
-#include "update/uUpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -44,8 +44,8 @@ void EnsureHandOver() {
   }
 }
 
-UpdateResultProc& UpdateResultHandler() {
-  static UpdateResultProc handler;
+UpdateResultHandler& CurrentResultHandler() {
+  static UpdateResultHandler handler;
   return handler;
 }
 
@@ -66,45 +66,47 @@ int CountOccurrences(const QString& sub, const QString& text) {
 }
 
 UpdateCheckResult CheckForUpdate(const UpdateCheckSettings& settings) {
-  const std::string body = HttpRequest(settings.UpdateHost, settings.UpdatePath, "GET",
-                                       "Connection: close", std::nullopt, settings.UpdateUseHttps,
-                                       settings.UpdateTimeoutSeconds, settings.Http);
+  const std::string body =
+      HttpRequest(settings.host, settings.path, "GET", "Connection: close", std::nullopt,
+                  settings.useHttps, settings.timeoutSeconds, settings.http);
   // The whole trimmed body is the version text: a line break inside it stays part of it.
   const std::string_view trimmed = Trim(body);
   const QString serverText =
       QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
-  if (CountOccurrences(QStringLiteral("."), serverText) != 3) return {UpdateCheckFailed, {}};
+  if (CountOccurrences(QStringLiteral("."), serverText) != 3) {
+    return {UpdateOutcome::CheckFailed, {}};
+  }
   // Digits and dots only: nothing to trim.
   const QString runningText = GetFileVersionText(QString::fromLatin1(kRunningProgram));
-  if (serverText == runningText) return {UpdateNotAvailable, {}};
-  return {UpdateAvailable, serverText};
+  if (serverText == runningText) return {UpdateOutcome::UpToDate, {}};
+  return {UpdateOutcome::NewVersion, serverText};
 }
 
-void UpdateCheckWorker(UpdateCheckSettings settings) {
+void RunUpdateCheck(UpdateCheckSettings settings) {
   const UpdateCheckResult result = CheckForUpdate(settings);
   {
     std::lock_guard<std::mutex> lock(HandOverLock());
     if (handOverTarget) {
       QMetaObject::invokeMethod(
-          handOverTarget, [result] { UpdateTimerProc(result.code, result.text); },
+          handOverTarget, [result] { DeliverUpdateResult(result.outcome, result.text); },
           Qt::QueuedConnection);
     }
   }
   runningChecks.fetch_sub(1);
 }
 
-void UpdateTimerProc(int code, const QString& text) {
+void DeliverUpdateResult(UpdateOutcome outcome, const QString& text) {
   // A copy: the handler may start another check, which replaces the stored one while it runs.
-  const UpdateResultProc handler = UpdateResultHandler();
-  if (handler) handler(code, code == UpdateAvailable ? text : QString());
+  const UpdateResultHandler handler = CurrentResultHandler();
+  if (handler) handler(outcome, outcome == UpdateOutcome::NewVersion ? text : QString());
 }
 
-void StartUpdateCheck(UpdateResultProc handler) {
-  UpdateResultHandler() = std::move(handler);
+void StartUpdateCheck(UpdateResultHandler handler) {
+  CurrentResultHandler() = std::move(handler);
   EnsureHandOver();
   runningChecks.fetch_add(1);
   try {
-    std::thread(UpdateCheckWorker, UpdateSettings()).detach();
+    std::thread(RunUpdateCheck, UpdateSettings()).detach();
   } catch (const std::system_error&) {
     runningChecks.fetch_sub(1);
     throw;

@@ -1,18 +1,20 @@
-#include "ui/uFrmAbout.h"
+#include "ui/AboutDialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ui/LinkLabel.h"
 #include "ui/Shell.h"
 #include "update/MakerSites.h"
 
 namespace tessarine {
 
-TFrmAbout* FrmAbout = nullptr;
-
 namespace {
+
+// The one About window, while it exists.
+AboutDialog* current = nullptr;
 
 template <typename Label = QLabel>
 Label* NamedLabel(const char* name, const QString& text, bool bold) {
@@ -28,9 +30,9 @@ Label* NamedLabel(const char* name, const QString& text, bool bold) {
 
 }  // namespace
 
-TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
+AboutDialog::AboutDialog(QWidget* parent, const QString& dataDir)
     : KeyPreviewDialog(parent), dataDir_(dataDir) {
-  setObjectName(QStringLiteral("FrmAbout"));
+  setObjectName(QStringLiteral("aboutDialog"));
   setWindowTitle(QStringLiteral("About"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(464, 298);
@@ -44,9 +46,9 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   band->setPalette(palette);
   auto* bandLayout = new QHBoxLayout(band);
   bandLayout->setContentsMargins(42, 0, 0, 0);
-  Image1 = NamedLabel("Image1", QStringLiteral("Orvandel Tessarine"), true);
-  Image1->setFixedSize(154, 31);
-  bandLayout->addWidget(Image1);
+  logo_ = NamedLabel("logo", QStringLiteral("Orvandel Tessarine"), true);
+  logo_->setFixedSize(154, 31);
+  bandLayout->addWidget(logo_);
   bandLayout->addStretch();
   auto line = [] {
     auto* separator = new QFrame;
@@ -61,15 +63,16 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
   constexpr int kFrameRoom = 3;
   auto* body = new QVBoxLayout;
   body->setContentsMargins(42 - kFrameRoom, 8, 12, 0);
-  Label1 = NamedLabel("Label1", QStringLiteral("Orvandel Tessarine"), true);
-  QFont titleFont = Label1->font();
+  productName_ = NamedLabel("productName", QStringLiteral("Orvandel Tessarine"), true);
+  QFont titleFont = productName_->font();
   titleFont.setPixelSize(13);
-  Label1->setFont(titleFont);
-  Label7 = NamedLabel("Label7", QStringLiteral("Version 1.2.0.0 (22 September 2018)"), true);
-  Label2 = NamedLabel("Label2", QStringLiteral("Made by Orvandel"), true);
-  Label3 = NamedLabel<LinkLabel>("Label3", Maker().webHost, true);
-  Label4 = NamedLabel<LinkLabel>("Label4", QStringLiteral("End User License Agreement"), true);
-  for (LinkLabel* link : {Label3, Label4}) {
+  productName_->setFont(titleFont);
+  versionLabel_ =
+      NamedLabel("versionLabel", QStringLiteral("Version 1.2.0.0 (22 September 2018)"), true);
+  makerLabel_ = NamedLabel("makerLabel", QStringLiteral("Made by Orvandel"), true);
+  webSiteLink_ = NamedLabel<LinkLabel>("webSiteLink", Maker().webHost, true);
+  eulaLink_ = NamedLabel<LinkLabel>("eulaLink", QStringLiteral("End User License Agreement"), true);
+  for (LinkLabel* link : {webSiteLink_, eulaLink_}) {
     QFont font = link->font();
     font.setUnderline(true);
     link->setFont(font);
@@ -77,60 +80,64 @@ TFrmAbout::TFrmAbout(QWidget* parent, const QString& dataDir)
     linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 128));
     link->setPalette(linkPalette);
   }
-  imgFacebookLike = NamedLabel<LinkLabel>("imgFacebookLike", QString(), false);
-  imgTweet = NamedLabel<LinkLabel>("imgTweet", QString(), false);
-  imgFacebookLike->setPixmap(FacebookBadge(QSize(36, 33)));
-  imgTweet->setPixmap(TwitterBadge(QSize(36, 33)));
+  facebookLink_ = NamedLabel<LinkLabel>("facebookLink", QString(), false);
+  twitterLink_ = NamedLabel<LinkLabel>("twitterLink", QString(), false);
+  facebookLink_->setPixmap(FacebookBadge(QSize(36, 33)));
+  twitterLink_->setPixmap(TwitterBadge(QSize(36, 33)));
   auto* pictures = new QHBoxLayout;
   pictures->setContentsMargins(kFrameRoom, 0, 0, 0);
-  for (LinkLabel* picture : {imgFacebookLike, imgTweet}) {
+  for (LinkLabel* picture : {facebookLink_, twitterLink_}) {
     picture->setFixedSize(36, 33);
     pictures->addWidget(picture);
   }
-  imgFacebookLike->setAccessibleName(QStringLiteral("Facebook"));
-  imgTweet->setAccessibleName(QStringLiteral("Twitter"));
+  facebookLink_->setAccessibleName(QStringLiteral("Facebook"));
+  twitterLink_->setAccessibleName(QStringLiteral("Twitter"));
   pictures->addStretch();
-  for (QLabel* text : {Label1, Label7, Label2}) {
+  for (QLabel* text : {productName_, versionLabel_, makerLabel_}) {
     text->setContentsMargins(kFrameRoom, 0, kFrameRoom, 0);
     body->addWidget(text);
   }
   // A link is as wide as its text, so that its focus frame goes round the text alone.
-  for (QLabel* link : {Label3, Label4}) {
+  for (QLabel* link : {webSiteLink_, eulaLink_}) {
     link->setContentsMargins(kFrameRoom, 2, kFrameRoom, 2);
     body->addWidget(link, 0, Qt::AlignLeft);
   }
   body->addLayout(pictures);
   layout->addLayout(body);
   layout->addStretch();
-  OnLabelClick(Label3, [this] { Label3Click(); });
-  OnLabelClick(Label4, [this] { Label4Click(); });
-  OnLabelClick(imgTweet, [this] { imgTweetClick(); });
-  OnLabelClick(imgFacebookLike, [this] { imgFacebookLikeClick(); });
-  FrmAbout = this;
-  FormCreate();
+  connect(webSiteLink_, &LinkLabel::activated, this, &AboutDialog::OpenWebSite);
+  connect(eulaLink_, &LinkLabel::activated, this, &AboutDialog::OpenEula);
+  connect(twitterLink_, &LinkLabel::activated, this, &AboutDialog::OpenTwitter);
+  connect(facebookLink_, &LinkLabel::activated, this, &AboutDialog::OpenFacebook);
+  current = this;
+  EnableKeyPreview();
 }
 
-TFrmAbout::~TFrmAbout() {
-  if (FrmAbout == this) FrmAbout = nullptr;
+AboutDialog::~AboutDialog() {
+  if (current == this) current = nullptr;
 }
 
-void TFrmAbout::FormKeyPress(QChar key) {
+AboutDialog* AboutDialog::Current() {
+  return current;
+}
+
+void AboutDialog::PreviewKey(QChar key) {
   if (key.unicode() == 27) close();
 }
 
-void TFrmAbout::Label3Click() {
+void AboutDialog::OpenWebSite() {
   OpenWebPage(Maker().webSite);
 }
 
-void TFrmAbout::Label4Click() {
+void AboutDialog::OpenEula() {
   OpenDocument(dataDir_, QStringLiteral("Eula.txt"));
 }
 
-void TFrmAbout::imgTweetClick() {
+void AboutDialog::OpenTwitter() {
   OpenWebPage(Maker().twitter);
 }
 
-void TFrmAbout::imgFacebookLikeClick() {
+void AboutDialog::OpenFacebook() {
   OpenWebPage(Maker().facebook);
 }
 

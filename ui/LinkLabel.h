@@ -1,15 +1,11 @@
-// Labels and pictures that act as links, the pictures that stand for the maker's pages, and key
-// preview for the small windows. UI thread only.
+// Labels and pictures that act as links, and the pictures that stand for the maker's pages.
+// UI thread only.
 #pragma once
 
-#include <QChar>
-#include <QDialog>
 #include <QLabel>
 #include <QPixmap>
-#include <functional>
 
 class QColor;
-class QEvent;
 class QWidget;
 
 namespace tessarine {
@@ -36,32 +32,10 @@ class LinkLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// Runs handler whenever the link is activated.
-void OnLabelClick(LinkLabel* label, std::function<void()> handler);
-
 // A small rounded badge with a white letter: the program's stand-in for a picture.
 QPixmap Badge(const QString& letter, const QColor& colour, QSize size);
 // The badges of the maker's pages on Twitter and Facebook, alike wherever they appear.
 QPixmap TwitterBadge(QSize size);
 QPixmap FacebookBadge(QSize size);
-
-// Key preview: window sees, through its eventFilter, every key pressed in itself or any of its
-// controls before the control does.
-void InstallKeyPreview(QWidget* window);
-
-// The character of a key press (27 for Esc), or a null character for any other event.
-QChar PressedChar(const QEvent* event);
-
-// A small window with key preview: FormCreate turns it on, and from then on every key pressed
-// anywhere in the window reaches FormKeyPress first; Esc goes no further.
-class KeyPreviewDialog : public QDialog {
- public:
-  using QDialog::QDialog;
-  void FormCreate() { InstallKeyPreview(this); }
-  virtual void FormKeyPress(QChar key) = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-};
 
 }  // namespace tessarine

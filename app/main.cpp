@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "read/Documents.h"
-#include "ui/Form.UpdateAvailable.h"
+#include "ui/AboutDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Unit1.h"
-#include "ui/uFrmAbout.h"
-#include "update/uUpdateCheck.h"
+#include "ui/UpdateAvailableDialog.h"
+#include "update/UpdateCheck.h"
 
 namespace {
 
@@ -28,10 +28,10 @@ int Run(int argc, char** argv) {
   // Lets the desktop match the window to the installed entry, its name and icon.
   QApplication::setDesktopFileName(QStringLiteral("example.orvandel.tessarine"));
   QApplication::setWindowIcon(ProgramIcon());
-  tessarine::TForm1 form1(QApplication::arguments());
-  tessarine::TFrmAbout frmAbout;
-  tessarine::TFormUpdateAvailable formUpdateAvailable;
-  form1.show();
+  tessarine::MainWindow window(QApplication::arguments());
+  tessarine::AboutDialog about;
+  tessarine::UpdateAvailableDialog updateAvailable;
+  window.show();
   return QApplication::exec();
 }
 

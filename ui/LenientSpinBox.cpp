@@ -1,4 +1,4 @@
-#include "ui/TSpinEdit.h"
+#include "ui/LenientSpinBox.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -19,7 +19,7 @@ bool ParseWhole(const QString& text, qlonglong* value) {
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(int minimum, int maximum, int value, QWidget* parent)
+LenientSpinBox::LenientSpinBox(int minimum, int maximum, int value, QWidget* parent)
     : QAbstractSpinBox(parent), minimum_(minimum), maximum_(maximum) {
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   setKeyboardTracking(true);
@@ -32,7 +32,7 @@ TSpinEdit::TSpinEdit(int minimum, int maximum, int value, QWidget* parent)
   });
 }
 
-QSize TSpinEdit::sizeHint() const {
+QSize LenientSpinBox::sizeHint() const {
   ensurePolished();
   const QFontMetrics metrics = fontMetrics();
   // As wide as the longer bound, with room for the cursor behind its last digit.
@@ -47,28 +47,28 @@ QSize TSpinEdit::sizeHint() const {
   return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
 }
 
-QSize TSpinEdit::minimumSizeHint() const {
+QSize LenientSpinBox::minimumSizeHint() const {
   return QSize(sizeHint().width(), QAbstractSpinBox::minimumSizeHint().height());
 }
 
-int TSpinEdit::value() const {
+int LenientSpinBox::value() const {
   qlonglong number = 0;
   if (!ParseWhole(text(), &number) || number < INT_MIN || number > INT_MAX) return minimum_;
   return static_cast<int>(number);
 }
 
-void TSpinEdit::setValue(int value) {
+void LenientSpinBox::setValue(int value) {
   const QString text = QString::number(std::clamp(value, minimum_, maximum_));
   if (lineEdit()->text() != text) lineEdit()->setText(text);
 }
 
-void TSpinEdit::stepBy(int steps) {
+void LenientSpinBox::stepBy(int steps) {
   const qlonglong next = std::clamp<qlonglong>(qlonglong(value()) + steps, minimum_, maximum_);
   const QString text = QString::number(next);
   if (lineEdit()->text() != text) lineEdit()->setText(text);
 }
 
-QValidator::State TSpinEdit::validate(QString& input, int&) const {
+QValidator::State LenientSpinBox::validate(QString& input, int&) const {
   // Digits with an optional sign: out-of-range numbers may be typed and are only corrected when
   // the focus leaves.
   for (int i = 0; i < input.size(); ++i) {
@@ -80,9 +80,9 @@ QValidator::State TSpinEdit::validate(QString& input, int&) const {
   return QValidator::Acceptable;
 }
 
-void TSpinEdit::fixup(QString&) const {}
+void LenientSpinBox::fixup(QString&) const {}
 
-QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
+QAbstractSpinBox::StepEnabled LenientSpinBox::stepEnabled() const {
   StepEnabled enabled = StepNone;
   const int v = value();
   if (v < maximum_) enabled |= StepUpEnabled;
@@ -90,12 +90,12 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
   return enabled;
 }
 
-void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+void LenientSpinBox::focusOutEvent(QFocusEvent* event) {
   ClampText();
   QAbstractSpinBox::focusOutEvent(event);
 }
 
-void TSpinEdit::ClampText() {
+void LenientSpinBox::ClampText() {
   const int v = value();
   if (v < minimum_ || v > maximum_) setValue(v);
 }

@@ -1,4 +1,4 @@
-#include "ui/FormSupport.h"
+#include "ui/LinkLabel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <utility>
 
 namespace tessarine {
 
@@ -107,10 +106,6 @@ void LinkLabel::paintEvent(QPaintEvent* event) {
   painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
-void OnLabelClick(LinkLabel* label, std::function<void()> handler) {
-  QObject::connect(label, &LinkLabel::activated, label, std::move(handler));
-}
-
 QPixmap Badge(const QString& letter, const QColor& colour, QSize size) {
   QPixmap pixmap(size);
   pixmap.fill(Qt::transparent);
@@ -134,27 +129,6 @@ QPixmap TwitterBadge(QSize size) {
 
 QPixmap FacebookBadge(QSize size) {
   return Badge(QStringLiteral("f"), QColor(59, 89, 152), size);
-}
-
-void InstallKeyPreview(QWidget* window) {
-  window->installEventFilter(window);
-  for (QWidget* child : window->findChildren<QWidget*>()) child->installEventFilter(window);
-}
-
-QChar PressedChar(const QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return {};
-  const auto* key = static_cast<const QKeyEvent*>(event);
-  if (key->key() == Qt::Key_Escape) return QChar(27);
-  return key->text().isEmpty() ? QChar() : key->text().front();
-}
-
-bool KeyPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
-  const QChar key = PressedChar(event);
-  if (!key.isNull()) {
-    FormKeyPress(key);
-    if (key.unicode() == 27) return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace tessarine

@@ -9,14 +9,14 @@
 
 namespace tessarine {
 
-class TSpinEdit : public QAbstractSpinBox {
+class LenientSpinBox : public QAbstractSpinBox {
   Q_OBJECT
   Q_PROPERTY(int value READ value WRITE setValue USER true)
   Q_PROPERTY(int minimum READ minimum CONSTANT)
   Q_PROPERTY(int maximum READ maximum CONSTANT)
   Q_PROPERTY(int stepSize READ stepSize CONSTANT)
  public:
-  TSpinEdit(int minimum, int maximum, int value, QWidget* parent = nullptr);
+  LenientSpinBox(int minimum, int maximum, int value, QWidget* parent = nullptr);
 
   // The text read as a whole number, or the minimum when it is not one.
   int value() const;
