@@ -80,10 +80,6 @@ class ResultBox : public QAbstractScrollArea {
   QString Mid(qsizetype start, qsizetype length) const;
   // That part as UTF-8, to be written on any thread; costs no copy of the text.
   Utf8Part Utf8(qsizetype start, qsizetype length) const;
-  // Writes that part to the device as UTF-8; false when the device fails.
-  bool WriteUtf8(QIODevice& device, qsizetype start, qsizetype length) const {
-    return Utf8(start, length).WriteTo(device);
-  }
   // Puts that part on the clipboard as Unicode text. The clipboard shares the box's blocks and
   // makes the text only when it is pasted, so a copy of millions of lines costs no time.
   void CopyToClipboard(qsizetype start, qsizetype length,

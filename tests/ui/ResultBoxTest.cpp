@@ -211,7 +211,7 @@ class ResultBoxTest : public QObject {
       QVERIFY2(box_->Mid(range.start, range.length) == part, range.name);
       QBuffer written;
       written.open(QIODevice::WriteOnly);
-      QVERIFY2(box_->WriteUtf8(written, range.start, range.length), range.name);
+      QVERIFY2(box_->Utf8(range.start, range.length).WriteTo(written), range.name);
       QVERIFY2(written.data() == part.toUtf8(), range.name);
       box_->CopyToClipboard(range.start, range.length);
       QVERIFY2(QApplication::clipboard()->text() == part, range.name);
