@@ -144,6 +144,17 @@ class MainWindowTest : public QObject {
     QTest::newRow("unticked box is written back")
         << "SkipHiddenFiles" << QVariant(0) << "skipHiddenBox"
         << "0" << QVariant(0);
+    // Each of the other boxes that start ticked, under its own value name.
+    QTest::newRow("no automatic update check")
+        << "NotifyMeOnNewVersions" << QVariant(0) << "notifyNewVersionsBox"
+        << "0" << QVariant(0);
+    QTest::newRow("no finish message")
+        << "AlwaysShowMessageOnceScanFinished" << QVariant(0) << "finishMessageBox"
+        << "0" << QVariant(0);
+    QTest::newRow("big files scanned") << "SkipFilesBiggerThan" << QVariant(0) << "skipBigFilesBox"
+                                       << "0" << QVariant(0);
+    QTest::newRow("system files scanned") << "SkipSystemFiles" << QVariant(0) << "skipSystemBox"
+                                          << "0" << QVariant(0);
     QTest::newRow("send-to on") << "SendTo" << QVariant(1) << "sendToBox"
                                 << "1" << QVariant(1);
     QTest::newRow("filter on") << "ExcludeEmails" << QVariant(1) << "excludeEmailsBox"
