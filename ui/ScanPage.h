@@ -75,7 +75,8 @@ class ScanPage : public QWidget {
   // The path field that a drop fills; nullptr when the page has none.
   QLineEdit* pathEdit() const { return pathEdit_; }
   // A file or folder dropped on the window while this page is active: fills the path field as
-  // the page's drop target says. path exists or not; nothing is scanned.
+  // the page's drop target says; a path that names nothing the page takes is ignored. Nothing
+  // is scanned.
   void TakeDroppedPath(const QString& path);
 
   // The page became the visible one: its pane's buttons and caption are brought in step.

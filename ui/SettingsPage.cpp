@@ -20,7 +20,7 @@ QLabel* UnderlinedLabel(const QString& text) {
   return label;
 }
 
-// A box starts unticked; its default comes with the option table, when the window loads it.
+// A box starts unticked: its default is set from the option table (ui/OptionTable.h).
 QCheckBox* OptionBox(const char* name, const QString& caption) {
   auto* box = new QCheckBox(caption);
   box->setObjectName(QString::fromLatin1(name));
@@ -43,7 +43,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
       OptionBox("skipBigFilesBox", QStringLiteral("Skip files bigger than N MBs in size"));
   readDocumentsBox_ =
       OptionBox("readDocumentsBox", QStringLiteral("Look inside documents, mail and archives"));
-  sizeLimitSpin_ = new LenientSpinBox(1, 100000, 1);
+  sizeLimitSpin_ = new LenientSpinBox(1, 100000, 1);  // its default, too, comes from the table
   sizeLimitSpin_->setObjectName(QStringLiteral("sizeLimitSpin"));
   sizeLimitSpin_->setAccessibleName(QStringLiteral("Size limit in MB"));
   auto* megabytes = new QLabel(QStringLiteral("MB(s)"));
