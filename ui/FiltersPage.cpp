@@ -78,7 +78,8 @@ void FiltersPage::ShowExcludePage() {
 }
 
 void FiltersPage::LoadExcludeList() {
-  const std::string text = LoadExcludeListFromFile(ExcludeFilePath().toStdString(), state_.exclude, state_.pump);
+  const std::string text =
+      LoadExcludeListFromFile(ExcludeFilePath().toStdString(), state_.exclude, state_.pump);
   const QString boxText =
       QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   // The box raises its change only when its text really changes.

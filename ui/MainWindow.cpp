@@ -153,7 +153,10 @@ void MainWindow::StartUp() {
       pages_->setCurrentIndex(static_cast<int>(Page::ScanFile));
       filtersPage_->ShowExcludePage();
     });
-    step([&] { ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? DataDir() : dataDir_.toStdString(), state_.tlds, state_.pump)); });
+    step([&] {
+      ThrowIfFailed(LoadTldLists(dataDir_.isEmpty() ? DataDir() : dataDir_.toStdString(),
+                                 state_.tlds, state_.pump));
+    });
     step([&] { filtersPage_->LoadExcludeList(); });
     step([&] { ApplyCommandLine(); });
     step([&] { RestoreWindowPlacement(this, kPlacementPrefix); });

@@ -15,8 +15,8 @@
 #include "ui/ExportWriter.h"
 #include "ui/HandlerGuard.h"
 #include "ui/OptionTable.h"
-#include "ui/ScanState.h"
 #include "ui/ScanPage.h"
+#include "ui/ScanState.h"
 
 class QAction;
 class QFileDialog;

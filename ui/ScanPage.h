@@ -49,7 +49,7 @@ enum class DropTarget {
 
 // What a scan page needs of the window, which outlives it.
 struct ScanPageServices {
-  ScanState* state;  // the stop requests, the filter and the lists that the scans share
+  ScanState* state;              // the stop requests, the filter and the lists that the scans share
   const SettingsPage* settings;  // the options, read from their controls at each scan
   HandlerGuard* guard;
   QFileDialog** exportDialog;  // the window's one export dialog, made on first use
