@@ -14,7 +14,9 @@ namespace {
 
 const XmlTextRules kWordRules{
     .blocks = {"p"},
-    .breaks = {"tab", "br", "cr", "noBreakHyphen"},
+    .breaks = {"tab", "br", "cr"},
+    // A soft hyphen shows only where a line breaks: it adds nothing to the word.
+    .hyphens = {"noBreakHyphen"},
     // Field codes hold the targets of links written as fields, HYPERLINK "mailto:...".
     .holders = {"t", "instrText"},
     .skipped = {},

@@ -13,8 +13,13 @@ namespace {
 // Lines are handed over in batches of about this size: fewer calls into the output, and a stop
 // request is seen between batches.
 constexpr size_t kBatchBytes = 16 * 1024;
-// A paragraph that never ends (damaged or hostile part) is cut into texts of this size.
+// A paragraph that grows beyond this size (a damaged or hostile part, a log pasted into one
+// paragraph) is handed over in pieces, each cut at its last white space: no address holds one,
+// so none is cut in two.
 constexpr size_t kParagraphBytes = 1024 * 1024;
+// A run without white space is cut where it stands once it reaches this size: it holds no
+// address of any length that the extraction would take.
+constexpr size_t kLongestRun = 8 * kParagraphBytes;
 
 // The name after its last ':', in one pass over it: called for every element's start and end.
 std::string_view LocalName(const char* name) {
@@ -60,7 +65,7 @@ struct XmlText::Parser {
 };
 
 XmlText::XmlText(const XmlTextRules& rules, ReaderOutput& out)
-    : rules_(rules), out_(out), parser_(std::make_unique<Parser>(this)) {
+    : rules_(rules), out_(out), parser_(std::make_unique<Parser>(this)), cutAt_(kParagraphBytes) {
   failed_ = parser_->parser == nullptr;
   // What each name of the rules means, gathered once: an element is then looked up once,
   // not in every list.
@@ -75,6 +80,7 @@ XmlText::XmlText(const XmlTextRules& rules, ReaderOutput& out)
   };
   for (std::string_view name : rules_.blocks) add(name, kBlock);
   for (std::string_view name : rules_.breaks) add(name, kBreak);
+  for (std::string_view name : rules_.hyphens) add(name, kHyphen);
   for (std::string_view name : rules_.holders) add(name, kHolder);
   for (std::string_view name : rules_.skipped) add(name, kSkipped);
   for (const XmlTextRules::Link& link : rules_.links) add(link.element, kLink);
@@ -159,6 +165,7 @@ void XmlText::StartElement(const char* name, const char** attributes) {
     ++holderDepth_;
   }
   if (roles & kBreak) paragraph_.push_back(' ');
+  if (roles & kHyphen) paragraph_.push_back('-');
   if (!(roles & kLink)) return;
   for (const XmlTextRules::Link& link : rules_.links) {
     if (link.element != local) continue;
@@ -199,7 +206,25 @@ void XmlText::CharacterData(std::string_view data) {
   if (skipDepth_ > 0) return;
   if (!rules_.holders.empty() && holderDepth_ == 0) return;
   paragraph_.append(data);
-  if (paragraph_.size() >= kParagraphBytes) EndParagraph();
+  if (paragraph_.size() >= cutAt_) CutParagraph();
+}
+
+void XmlText::CutParagraph() {
+  const size_t space = paragraph_.find_last_of(" \t\r\n");
+  if (space == std::string::npos || space == 0) {
+    if (paragraph_.size() >= kLongestRun) {
+      EndParagraph();
+    } else {
+      // Looked at again once it has grown by as much, not at every piece of character data.
+      cutAt_ = paragraph_.size() + kParagraphBytes;
+    }
+    return;
+  }
+  pending_.append(paragraph_, 0, space);
+  pending_.push_back('\n');
+  paragraph_.erase(0, space + 1);
+  cutAt_ = kParagraphBytes;
+  if (pending_.size() >= kBatchBytes) Flush();
 }
 
 void XmlText::EndParagraph() {
@@ -209,6 +234,7 @@ void XmlText::EndParagraph() {
     pending_.push_back('\n');
   }
   paragraph_.clear();
+  cutAt_ = kParagraphBytes;
   if (pending_.size() >= kBatchBytes) Flush();
 }
 

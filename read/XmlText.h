@@ -25,6 +25,8 @@ struct XmlTextRules {
   std::vector<std::string_view> blocks;
   // Elements that stand for a space inside a paragraph (tabs, line breaks, spacers).
   std::vector<std::string_view> breaks;
+  // Elements that stand for a hyphen inside a word (a non-breaking hyphen).
+  std::vector<std::string_view> hyphens = {};
   // Elements whose character data is text; empty: all character data is text.
   std::vector<std::string_view> holders;
   // Elements whose content, text and links, is left out (phonetic guides, ...).
@@ -79,6 +81,7 @@ class XmlText {
     kLink = 16,
     kHolderIf = 32,       // the element of a HolderIf
     kHolderIfBlock = 64,  // the block of a HolderIf
+    kHyphen = 128,
   };
   struct NamedRole {
     std::string_view name;
@@ -89,6 +92,7 @@ class XmlText {
   void EndElement(const char* name);
   void CharacterData(std::string_view data);
   void EndParagraph();
+  void CutParagraph();
   void Flush();
 
   const XmlTextRules& rules_;
@@ -97,6 +101,7 @@ class XmlText {
   std::unique_ptr<Parser> parser_;
   std::string paragraph_;  // text of the paragraph being read
   std::string pending_;    // finished lines not yet handed over
+  size_t cutAt_;           // the paragraph's size at which a piece of it is handed over
   int holderDepth_ = 0;    // open holder elements
   int skipDepth_ = 0;      // open skipped elements
   // The HolderIf whose block is open with the attribute that makes its element a holder.

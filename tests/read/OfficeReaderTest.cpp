@@ -2,6 +2,7 @@
 // with libarchive from literal XML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,58 @@ TEST(OfficeReader, DocxJoinsRunsOfAParagraphAndReadsLinkTargets) {
   EXPECT_NE(all.find("\ndan@example.com\n"), std::string::npos) << all;
   // The body comes before the parts stored after it.
   EXPECT_LT(all.find("alice@"), all.find("foot@"));
+}
+
+// What Word shows for its character elements: a non-breaking hyphen is a hyphen; a soft hyphen
+// shows only where a line breaks, so it adds nothing to the word.
+TEST(OfficeReader, DocxHyphenElementsReadAsWordShowsThem) {
+  const std::string zip =
+      MakeZip({{"word/document.xml", Word(R"(<w:p><w:r><w:t>john</w:t><w:noBreakHyphen/>)"
+                                          R"(<w:t>doe@example.com</w:t></w:r></w:p>)"
+                                          R"(<w:p><w:r><w:t>jane</w:t><w:softHyphen/>)"
+                                          R"(<w:t>roe@example.com</w:t></w:r></w:p>)")}});
+  const std::string all = ReadWith(*MakeOoxmlReader(), zip).All();
+  EXPECT_NE(all.find("john-doe@example.com\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("janeroe@example.com\n"), std::string::npos) << all;
+}
+
+// A paragraph longer than one text is handed over in pieces cut only at white space: every word
+// stands whole in one text, none is cut in two (which would lose an address and make up another
+// from its tail). A run of several MiB without white space is still cut, into bounded texts.
+TEST(OfficeReader, AVeryLongParagraphIsCutOnlyBetweenWords) {
+  std::string words;
+  std::vector<std::string> expected;
+  for (int i = 0; words.size() < (size_t(5) << 20) / 2; ++i) {
+    expected.push_back("user" + std::to_string(i) + "@example.com");
+    words += expected.back() + (i % 7 == 0 ? "\t" : " ");
+  }
+  const std::string longRun(size_t(12) << 20, 'x');
+  const std::string zip = MakeZip({{"word/document.xml", Word("<w:p><w:r><w:t>" + words + words +
+                                                              "</w:t></w:r></w:p>"
+                                                              "<w:p><w:r><w:t>" +
+                                                              longRun + "</w:t></w:r></w:p>")}});
+  const RecordingOutput out = ReadWith(*MakeOoxmlReader(), zip);
+  std::vector<std::string> found;
+  size_t longest = 0;
+  for (const std::string& text : out.texts) {
+    size_t start = 0;
+    for (;;) {
+      const size_t end = text.find_first_of(" \t\n", start);
+      const std::string word = text.substr(start, end - start);
+      if (!word.empty() && word[0] != 'x') found.push_back(word);
+      if (!word.empty() && word[0] == 'x') longest = std::max(longest, word.size());
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  std::vector<std::string> twice = expected;
+  twice.insert(twice.end(), expected.begin(), expected.end());
+  const auto differ = std::mismatch(found.begin(), found.end(), twice.begin(), twice.end());
+  EXPECT_TRUE(differ.first == found.end() && differ.second == twice.end())
+      << "word " << (differ.first - found.begin()) << " of " << twice.size() << ": "
+      << (differ.first == found.end() ? "(none)" : *differ.first);
+  EXPECT_GT(longest, 0u);
+  EXPECT_LE(longest, size_t(9) << 20);
 }
 
 TEST(OfficeReader, XlsxReadsSharedInlineAndFormulaStringsCellByCell) {
