@@ -206,15 +206,23 @@ void ReadHtml(std::string_view bytes, const char* encoding, ReaderOutput& out) {
   if (bytes.size() > static_cast<size_t>(INT_MAX)) return;
   InitLibxml();
   std::string_view body = bytes;
+  std::string fromUtf16;
   if (!encoding || !*encoding) {
     // A page that is UTF-8 (or says so with its mark) is read as such; any other lets the
-    // parser take the charset that the page declares.
+    // parser take the charset that the page declares. libxml2's push parser does not look for
+    // a UTF-16 mark itself: such a page is made UTF-8 first, as a text file with that mark is.
     encoding = nullptr;
-    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    if (IsValidUtf8(body)) {
+    if (body.starts_with("\xFF\xFE") || body.starts_with("\xFE\xFF")) {
+      fromUtf16 = Utf16ToUtf8UpToNul(body.substr(2), body[0] == '\xFE');
+      body = fromUtf16;
       encoding = "UTF-8";
     } else {
-      body = bytes;
+      if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+      if (IsValidUtf8(body)) {
+        encoding = "UTF-8";
+      } else {
+        body = bytes;
+      }
     }
   }
   const std::optional<std::string> numbered = WithAsciiReferencesNumbered(body);

@@ -26,6 +26,15 @@ TEST_P(HtmlReader, Finds) {
   EXPECT_EQ(Read("page.html", GetParam().html).found, GetParam().found);
 }
 
+// The page in UTF-16 with its byte-order mark, as some editors save it.
+std::string Utf16WithMark(std::string_view ascii, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) {
+    bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+
 const HtmlCase kCases[] = {
     {"CharacterReferences",
      "<html><body><p>html&#46;ent&#x40;example.com</p></body></html>",
@@ -76,6 +85,12 @@ const HtmlCase kCases[] = {
      "e latin@example.de"
      "</body></html>",
      {"latin@example.de"}},
+    {"Utf16LittleEndianWithMark",
+     Utf16WithMark("<html><head><meta charset=\"utf-16\"></head><body><p>one@example.com</p>"
+                   "<a href=\"mailto:two&commat;example.org\">x</a></body></html>",
+                   false),
+     {"one@example.com", "two@example.org"}},
+    {"Utf16BigEndianWithMark", Utf16WithMark("<p>big@example.com</p>", true), {"big@example.com"}},
     // An external entity or DTD is never loaded: the document gives what it holds itself.
     {"NoExternalEntities",
      "<!DOCTYPE html SYSTEM \"file:///etc/passwd\"><html><body>&xxe; ok@example.com</body>"
