@@ -19,10 +19,47 @@ bool Holds(std::string_view bytes, std::string_view token) {
   return bytes.find(token) != std::string_view::npos;
 }
 
+bool IsNameDelimiter(char c) {
+  return static_cast<unsigned char>(c) <= ' ' ||
+         std::string_view("/[]<>(){}%").find(c) != std::string_view::npos;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether a name written with #xx escapes (/U#52I is /URI) stands for /URI or /ObjStm. Escapes
+// are rare, so each '#' is looked at: the name around it, from its '/', decoded.
+bool HoldsEscapedLinkName(std::string_view bytes) {
+  constexpr size_t kLongest = 3 * 6;  // "ObjStm" with every character escaped
+  for (size_t at = bytes.find('#'); at != std::string_view::npos; at = bytes.find('#', at + 1)) {
+    const size_t from = at > kLongest ? at - kLongest : 0;
+    const size_t slash = bytes.substr(from, at - from).rfind('/');
+    if (slash == std::string_view::npos) continue;
+    std::string name;
+    size_t i = from + slash + 1;
+    while (i < bytes.size() && !IsNameDelimiter(bytes[i]) && name.size() <= 6) {
+      if (bytes[i] == '#' && i + 2 < bytes.size() && HexValue(bytes[i + 1]) >= 0 &&
+          HexValue(bytes[i + 2]) >= 0) {
+        name.push_back(static_cast<char>(HexValue(bytes[i + 1]) * 16 + HexValue(bytes[i + 2])));
+        i += 3;
+      } else {
+        name.push_back(bytes[i++]);
+      }
+    }
+    const bool ended = i == bytes.size() || IsNameDelimiter(bytes[i]);
+    if (ended && (name == "URI" || name == "ObjStm")) return true;
+  }
+  return false;
+}
+
 // A link to a URL is an action dictionary with the key /URI, written in clear or inside a
 // compressed object stream. Without either in the file there is no link target to look for.
 bool MayHoldUrlLinks(std::string_view bytes) {
-  return Holds(bytes, "/URI") || Holds(bytes, "/ObjStm");
+  return Holds(bytes, "/URI") || Holds(bytes, "/ObjStm") || HoldsEscapedLinkName(bytes);
 }
 
 // The targets of one page's links to URLs, percent escapes decoded, one per line.

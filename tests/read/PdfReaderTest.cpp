@@ -136,6 +136,9 @@ TEST_P(PdfReader, FindsLinkTargetsWhereverTheDocumentKeepsThem) {
        "mailto:frank@example.com\n"},
       {"utf16_target", LinkWithAction("<< /S /URI /URI " + Hex(utf16) + " >>"), "One page",
        "mailto:gil@example.com\n"},
+      // Names may escape any of their characters: /U#52I is /URI.
+      {"escaped_names", LinkWithAction("<< /S /#55RI /U#52#49 (mailto:hal@example.com) >>"),
+       "One page", "mailto:hal@example.com\n"},
       {"object_streams", Rewrite(MakePdf(kTwoPages), Rewriting::ObjectStreams), two, bob},
       {"encrypted_without_user_password",
        Rewrite(MakePdf(kTwoPages), Rewriting::EncryptedWithoutUserPassword), two, bob},
