@@ -12,6 +12,9 @@ namespace {
 
 constexpr size_t kBlock = size_t(64) << 10;
 constexpr size_t kBlocksBetweenChecks = 16;
+// A member larger than this is offered in pieces of this size: text streams through the
+// extraction, and only what must be read whole (a nested archive, a document) is held.
+constexpr size_t kHoldBytes = size_t(8) << 20;
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -60,25 +63,70 @@ ArchivePtr OpenArchive(std::string_view bytes, bool compressedStream) {
   return a;
 }
 
-// Reads the current member's data, at most room bytes. Gives false when the member holds more
-// than room, or when reading should end; keeps what was read before a damaged part.
-bool ReadMember(archive* a, ReaderOutput& out, size_t room, std::string& data) {
+// What became of the current member.
+enum class Member {
+  Whole,         // its data is read whole, to be handed over
+  FirstPart,     // its data holds its first part, to be handed over; the rest is unread
+  Streamed,      // handed over in pieces, whole
+  StreamedPart,  // handed over in pieces as far as the budget allows; the rest is unread
+  Skipped,       // above the size limit, or not wanted: the rest is unread
+  End,           // reading should end
+};
+
+// Reads the current member's data, at most room bytes, and skips one above sizeLimit. One larger
+// than kHoldBytes is offered in pieces. Keeps what was read before a damaged part.
+Member ReadMember(archive* a, ReaderOutput& out, std::string_view name, size_t room,
+                  size_t sizeLimit, std::string& data) {
   data.clear();
   char block[kBlock];
+  bool streaming = false;
+  bool whole = false;  // the caller wants it whole
+  bool beyondRoom = false;
+  uint64_t total = 0;
   for (size_t blocks = 1;; ++blocks) {
     const la_ssize_t got = archive_read_data(a, block, sizeof block);
-    if (got == 0) return true;
+    if (got == 0) break;
     if (got < 0) {
       // ARCHIVE_WARN carries no data and the member goes on; anything else ends it with what was
       // read so far.
       if (got == ARCHIVE_WARN) continue;
-      return true;
+      break;
     }
-    if (static_cast<size_t>(got) > room - data.size()) return false;
-    data.append(block, static_cast<size_t>(got));
+    size_t take = static_cast<size_t>(got);
+    if (take > room - total) {
+      if (total + take > sizeLimit) return Member::Skipped;
+      take = room - total;
+      beyondRoom = true;
+    }
+    data.append(block, take);
+    total += take;
+    if (beyondRoom) break;
+    if (data.size() >= kHoldBytes && !whole) {
+      switch (out.FilePiece(name, data, !streaming, false)) {
+        case ReaderOutput::Piece::Next:
+          streaming = true;
+          data.clear();
+          break;
+        case ReaderOutput::Piece::Whole:
+          whole = true;
+          break;
+        case ReaderOutput::Piece::Skip:
+          return Member::Skipped;
+        case ReaderOutput::Piece::End:
+          return Member::End;
+      }
+    }
     // A large member is a long piece of work: stop requests are heard within it too.
-    if (blocks % kBlocksBetweenChecks == 0 && out.Stopped()) return false;
+    if (blocks % kBlocksBetweenChecks == 0 && out.Stopped()) return Member::End;
   }
+  if (!streaming && beyondRoom) {
+    // Half of what is left: the members after it still have room.
+    data.resize(data.size() / 2);
+    return Member::FirstPart;
+  }
+  if (!streaming) return Member::Whole;
+  if (out.FilePiece(name, data, false, true) == ReaderOutput::Piece::End) return Member::End;
+  return beyondRoom ? Member::StreamedPart : Member::Streamed;
 }
 
 class ArchiveReader : public Reader {
@@ -108,23 +156,26 @@ class ArchiveReader : public Reader {
       if (!raw && archive_entry_filetype(entry) != AE_IFREG) continue;
       if (archive_entry_is_encrypted(entry)) continue;
       const size_t room = out.Room();
+      const size_t sizeLimit = out.SizeLimit();
       const bool tooLarge = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
-                            static_cast<uint64_t>(archive_entry_size(entry)) > room;
-      if (tooLarge || !ReadMember(a.get(), out, room, data)) {
-        // Skipping the rest of a member costs nothing in a ZIP or a plain TAR, but inside a
-        // compressed stream or a 7z block it means decompressing all of it: a bomb ends there.
-        if (raw || !CheapToSkip(a.get())) return;
-        continue;
-      }
+                            static_cast<uint64_t>(archive_entry_size(entry)) > sizeLimit;
       std::string_view name;
       if (!raw) {
         const char* path = archive_entry_pathname_utf8(entry);
         if (!path) path = archive_entry_pathname(entry);
         if (path) name = path;
       }
-      if (!out.File(name, data)) return;
+      const Member member =
+          tooLarge ? Member::Skipped : ReadMember(a.get(), out, name, room, sizeLimit, data);
+      if (member == Member::End) return;
+      if ((member == Member::Whole || member == Member::FirstPart) && !out.File(name, data)) {
+        return;
+      }
       // A lone stream has one member; asking for another would decompress whatever follows.
       if (raw) return;
+      // Skipping the rest of a member costs nothing in a ZIP or a plain TAR, but inside a
+      // compressed stream or a 7z block it means decompressing all of it: a bomb ends there.
+      if (member != Member::Whole && member != Member::Streamed && !CheapToSkip(a.get())) return;
     }
   }
 

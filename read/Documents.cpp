@@ -63,6 +63,21 @@ struct Session {
     }
   }
 
+  // Charges what is read last: the budget is spent, but reading ends only once it has been read
+  // (the texts it gives end it then). False when nothing more may be read.
+  bool ChargeLast(size_t bytes) {
+    if (ended) return false;
+    budget -= std::min<uint64_t>(budget, bytes);
+    return true;
+  }
+
+  size_t SizeLimit() const {
+    return options.sizeLimitBytes > 0
+               ? static_cast<size_t>(
+                     std::min<uint64_t>(options.sizeLimitBytes, std::numeric_limits<size_t>::max()))
+               : std::numeric_limits<size_t>::max();
+  }
+
   size_t Room() const {
     uint64_t room = budget;
     if (options.sizeLimitBytes > 0) room = std::min(room, options.sizeLimitBytes);
@@ -207,8 +222,75 @@ class LevelOutput : public ReaderOutput {
     if (session_.Stopped()) return false;
     if (depth_ + 1 > session_.options.maxDepth) return true;
     if (bytes.size() > Room()) return !session_.ended;
-    session_.Charge(bytes.size());
-    if (session_.ended) return false;
+    // A file that spends the rest of the budget (the first part of a larger one) is still read.
+    const bool last = bytes.size() >= session_.budget;
+    if (!session_.ChargeLast(bytes.size())) return false;
+    const std::string source = NestedSource(name);
+    const DocumentKind kind = RecognizeDocument(name, bytes);
+    // A PDF's pages take far longer than anything else to read: laid out by a page process of
+    // its own while the rest of the container is read on.
+    if (kind == DocumentKind::Pdf && session_.ReadAhead(source, bytes)) {
+      if (last) session_.ended = true;
+      return !session_.Stopped();
+    }
+    session_.Read(depth_ + 1, source, kind, bytes);
+    if (last) session_.ended = true;
+    return !session_.Stopped();
+  }
+
+  // A file too large to hold: text goes out a piece at a time, cut only at white space so that
+  // no address is cut in two, and decoded as a text file is; anything else is read whole.
+  Piece FilePiece(std::string_view name, std::string_view piece, bool first, bool last) override {
+    if (first) {
+      ++files_;
+      if (session_.Stopped()) return Piece::End;
+      if (depth_ + 1 > session_.options.maxDepth) return Piece::Skip;
+      if (HasReader(RecognizeDocument(name, piece))) return Piece::Whole;
+      streamSource_ = NestedSource(name);
+      carry_.clear();
+      firstText_ = true;
+    }
+    const bool spent = piece.size() >= session_.budget;
+    if (!session_.ChargeLast(piece.size())) return Piece::End;
+    carry_.append(piece);
+    size_t cut = carry_.size();
+    if (!last && !spent) {
+      const size_t space = carry_.find_last_of(" \t\r\n");
+      if (space != std::string::npos) {
+        cut = space + 1;
+      } else if (carry_.size() < kLongestRun) {
+        return Piece::Next;
+      }
+    }
+    const std::string_view text(carry_.data(), cut);
+    // A text file ends at its first NUL; its byte-order mark stands at the start only.
+    const bool nul = text.find('\0') != std::string_view::npos;
+    const bool utf16 = firstText_ && (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"));
+    const std::string decoded =
+        firstText_ ? DecodeTextBytes(text) : DecodeUtf8Lossy(text.substr(0, text.find('\0')));
+    if (!session_.ended) {
+      session_.Deliver(streamSource_, decoded);
+      session_.Charge(decoded.size());
+    }
+    firstText_ = false;
+    carry_.erase(0, cut);
+    if (spent) session_.ended = true;
+    if (session_.Stopped()) return Piece::End;
+    // A text in UTF-16 is not cut where its bytes hold a blank: its first part is what is read.
+    return nul || utf16 ? Piece::Skip : Piece::Next;
+  }
+
+  size_t Room() const override { return session_.ended ? 0 : session_.Room(); }
+
+  size_t SizeLimit() const override { return session_.SizeLimit(); }
+
+  bool Stopped() override { return session_.Stopped(); }
+
+ private:
+  // A run without white space is cut where it stands once it reaches this size.
+  static constexpr size_t kLongestRun = size_t(8) << 20;
+
+  std::string NestedSource(std::string_view name) const {
     std::string source = source_;
     source += '!';
     if (name.empty()) {
@@ -216,25 +298,18 @@ class LevelOutput : public ReaderOutput {
     } else {
       source += name;
     }
-    const DocumentKind kind = RecognizeDocument(name, bytes);
-    // A PDF's pages take far longer than anything else to read: laid out by a page process of
-    // its own while the rest of the container is read on.
-    if (kind == DocumentKind::Pdf && session_.ReadAhead(source, bytes)) {
-      return !session_.Stopped();
-    }
-    session_.Read(depth_ + 1, source, kind, bytes);
-    return !session_.Stopped();
+    return source;
   }
 
-  size_t Room() const override { return session_.ended ? 0 : session_.Room(); }
-
-  bool Stopped() override { return session_.Stopped(); }
-
- private:
   Session& session_;
   const int depth_;
   const std::string& source_;
   size_t files_ = 0;
+  // The file handed over in pieces: its path, the bytes after its last cut, whether its first
+  // text is still to come.
+  std::string streamSource_;
+  std::string carry_;
+  bool firstText_ = true;
 };
 
 void Session::Read(int depth, const std::string& source, DocumentKind kind,
@@ -272,9 +347,10 @@ void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string
                     const DocumentOptions& options, DocumentTexts& out) {
   const uint64_t factor = options.maxExpansion;
   const uint64_t size = bytes.size();
-  const uint64_t budget = factor != 0 && size > std::numeric_limits<uint64_t>::max() / factor
-                              ? std::numeric_limits<uint64_t>::max()
-                              : size * factor;
+  const uint64_t budget = std::max(
+      options.minExpansionBytes, factor != 0 && size > std::numeric_limits<uint64_t>::max() / factor
+                                     ? std::numeric_limits<uint64_t>::max()
+                                     : size * factor);
   Session session(options, out, budget);
   session.Read(0, std::string(displayName), kind, bytes);
   session.FinishAhead();

@@ -22,6 +22,7 @@ namespace tessarine {
 // How deep files may nest below the outer one, and how much they may expand.
 inline constexpr int kMaxNestingDepth = 10;
 inline constexpr uint64_t kMaxExpansion = 100;
+inline constexpr uint64_t kMinExpansionBytes = uint64_t(1) << 30;
 
 // The limits of one read, copied by value.
 struct DocumentOptions {
@@ -33,6 +34,9 @@ struct DocumentOptions {
   // The nested files and the texts that readers decode from them together may hold at most this
   // many times the outer file's size; once that is spent the read ends.
   uint64_t maxExpansion = kMaxExpansion;
+  // ...but never less than this many bytes in all: an ordinary log compresses far beyond the
+  // factor, while what is read streams through in pieces and a bomb still ends within seconds.
+  uint64_t minExpansionBytes = kMinExpansionBytes;
   // Ends the read between parts; never by default.
   StopToken stop;
   // Runs the window's pending events between parts when the read runs on the window's thread;

@@ -26,6 +26,25 @@ class ReaderOutput {
   // expansion budget): a reader that decompresses never produces more than this for one member,
   // and skips a member that would exceed it.
   virtual size_t Room() const = 0;
+  // The size limit alone. A reader that can hand over the first part of a member (archives)
+  // skips only a member above this, and gives one that just overdraws the budget (Room) up to
+  // the budget: its first part.
+  virtual size_t SizeLimit() const { return Room(); }
+  // What the caller does with a nested file too large to hold at once.
+  enum class Piece {
+    Next,   // it takes the file in pieces: hand over the next one
+    Whole,  // it needs the file whole: hand it over through File, as usual
+    Skip,   // it wants no more of this file: go on with the next
+    End,    // reading should end
+  };
+  // A nested file handed over in pieces as it is decompressed, once it has grown larger than a
+  // reader holds at once: first with its first piece (the answer says what comes next), then,
+  // while the answer is Next, each further piece, last with the final one. By default the caller
+  // wants every file whole.
+  virtual Piece FilePiece(std::string_view name, std::string_view piece, bool first, bool last) {
+    (void)name, (void)piece, (void)first, (void)last;
+    return Piece::Whole;
+  }
   // True when reading should end now (a stop request, closing, an exhausted budget). Readers ask
   // between parts: pages, members, paragraphs. On the UI thread this also runs pending events.
   virtual bool Stopped() = 0;

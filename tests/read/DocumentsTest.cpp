@@ -64,40 +64,81 @@ TEST_F(Documents, NestingDeeperThanTheLimitIsSkipped) {
             (Lines{"level0@example.com", "level1@example.com"}));
 }
 
-TEST_F(Documents, ZipBombMemberIsSkippedAndTheRestRead) {
+// The budget at its factor alone, without the floor that lets small files expand far: bombs
+// that stay small enough for a test.
+DocumentOptions FactorOnly() {
+  DocumentOptions options;
+  options.minExpansionBytes = 0;
+  return options;
+}
+
+TEST_F(Documents, ZipBombMemberGivesItsFirstPartAndTheRestIsRead) {
   // Zeros deflate a thousandfold.
   const std::string zeros(size_t(8) << 20, '\0');
   const std::string zip = MakeArchive(Container::Zip, {{"a.txt", "before@example.com"},
                                                        {"bomb.bin", "x@example.com " + zeros},
                                                        {"z.txt", "after@example.com"}});
   ASSERT_LT(zip.size() * kMaxExpansion, zeros.size());
-  EXPECT_EQ(Read("bomb.zip", zip).found, (Lines{"before@example.com", "after@example.com"}));
+  EXPECT_EQ(Read("bomb.zip", zip, FactorOnly()).found,
+            (Lines{"before@example.com", "x@example.com", "after@example.com"}));
 }
 
 TEST_F(Documents, CompressionBombsEndWithinTheBudget) {
-  const std::string zeros(size_t(8) << 20, '\0');
+  const std::string spaces(size_t(8) << 20, ' ');
   for (Container container : {Container::Gzip, Container::Bzip2, Container::Xz, Container::Zstd}) {
     SCOPED_TRACE(static_cast<int>(container));
-    const std::string bomb = MakeArchive(container, {{"", "x@example.com " + zeros}});
-    ASSERT_LT(bomb.size() * kMaxExpansion, zeros.size());
-    EXPECT_EQ(Read("bomb.gz", bomb).found, Lines{});
+    const std::string bomb =
+        MakeArchive(container, {{"", "x@example.com " + spaces + " late@example.com"}});
+    ASSERT_LT(bomb.size() * kMaxExpansion, spaces.size());
+    // Its first part is read; what lies beyond the budget is not.
+    EXPECT_EQ(Read("bomb.gz", bomb, FactorOnly()).found, Lines{"x@example.com"});
   }
   // A compressed TAR whose first member is the bomb: reading ends there.
   const std::string tgz =
-      MakeArchive(Container::TarGz, {{"bomb.bin", zeros}, {"later.txt", "later@example.com"}});
-  EXPECT_EQ(Read("bomb.tgz", tgz).found, Lines{});
-  // Many small members that together exceed the budget: those within it are read.
+      MakeArchive(Container::TarGz, {{"bomb.bin", spaces}, {"later.txt", "later@example.com"}});
+  EXPECT_EQ(Read("bomb.tgz", tgz, FactorOnly()).found, Lines{});
+  // Many small members that together exceed the budget: those within it are read, and of the
+  // first beyond it the first part; never more bytes than the budget.
   std::vector<testing::Member> many;
   for (int i = 0; i < 200; ++i) {
     many.push_back({"m" + std::to_string(i) + ".txt",
                     "m" + std::to_string(i) + "@example.com " + std::string(100000, ' ')});
   }
   const std::string zip = MakeArchive(Container::Zip, many);
-  const auto result = Read("many.zip", zip);
+  const auto result = Read("many.zip", zip, FactorOnly());
   EXPECT_FALSE(result.found.empty());
   EXPECT_LT(result.found.size(), many.size());
-  EXPECT_LE(result.found.size() * 100000, zip.size() * kMaxExpansion);
+  size_t read = 0;
+  for (const auto& text : result.texts) read += text.second.size();
+  EXPECT_LE(read, zip.size() * kMaxExpansion);
   EXPECT_EQ(result.found.front(), "m0@example.com");
+}
+
+// An ordinary log compresses far beyond the factor: a small file may expand to the floor of the
+// budget, and a member larger than a reader holds at once streams through in pieces, cut only
+// between words. Whatever holds it, every address comes out and the members after it are read.
+TEST_F(Documents, ARepetitiveLogIsReadWholeWhateverHoldsIt) {
+  const std::string line = "2026-12-17 23:11:08 INFO worker-3 request served in 12 ms\n";
+  std::string log;
+  Lines addresses;
+  for (int part = 0; part < 4; ++part) {
+    addresses.push_back("admin" + std::to_string(part) + "@example.com");
+    log += "notify " + addresses.back() + "\n";
+    while (log.size() < size_t(part + 1) * (size_t(7) << 20) / 2) log += line;
+  }
+  const std::string gz = MakeArchive(Container::Gzip, {{"", log}});
+  ASSERT_LT(gz.size() * kMaxExpansion, log.size());
+  EXPECT_EQ(Read("app.log.gz", gz).found, addresses);
+  Lines withLater = addresses;
+  withLater.push_back("later@example.com");
+  for (Container container : {Container::TarGz, Container::Zip}) {
+    SCOPED_TRACE(static_cast<int>(container));
+    const std::string archive =
+        MakeArchive(container, {{"app.log", log}, {"later.txt", "later@example.com"}});
+    const auto result = Read("logs", archive);
+    EXPECT_EQ(result.found, withLater);
+    for (const auto& [source, text] : result.texts) EXPECT_LE(text.size(), size_t(16) << 20);
+  }
 }
 
 TEST_F(Documents, MemberAboveTheSizeLimitIsSkipped) {
