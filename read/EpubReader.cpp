@@ -14,6 +14,9 @@
 namespace tessarine {
 namespace {
 
+// The most that content documents stored ahead of their turn may hold while they wait.
+constexpr size_t kHeldBytes = size_t(64) << 20;
+
 // The package's metadata: one value per element; the manifest and the spine are structure.
 const XmlTextRules kPackageRules{
     .blocks = {},
@@ -145,12 +148,14 @@ class EpubReader final : public Reader {
 
  private:
   // Second pass: the content documents. They are handed back as soon as their turn comes;
-  // only those stored ahead of their turn wait in memory.
+  // only those stored ahead of their turn wait in memory, within the room left and at most
+  // kHeldBytes: beyond that what waits is handed back as it stands, out of order.
   static void HandBack(std::string_view bytes, const std::vector<std::string>& spine,
                        ReaderOutput& out) {
     std::unordered_map<std::string, size_t> position;
     for (size_t i = 0; i < spine.size(); ++i) position.emplace(spine[i], i);
     std::map<size_t, std::pair<std::string, std::string>> waiting;
+    size_t held = 0;  // bytes in waiting
     size_t next = 0;
     ZipReader zip(bytes);
     std::string name;
@@ -166,15 +171,26 @@ class EpubReader final : public Reader {
       }
       std::string data;
       if (zip.ReadAll(out.Room(), &data) != ZipReader::Data::Complete) continue;
-      if (!spine.empty() && index != next) {
-        waiting.emplace(index, std::make_pair(name, std::move(data)));
-        continue;
+      // One whose turn has passed (what waited was handed back early) goes at once.
+      if (!spine.empty() && index > next) {
+        if (held + data.size() <= std::min(kHeldBytes, out.Room())) {
+          held += data.size();
+          waiting.emplace(index, std::make_pair(name, std::move(data)));
+          continue;
+        }
+        // No room to wait in: what waits goes now, in spine order, and this document after it.
+        for (auto& [at, document] : waiting) {
+          if (out.Stopped() || !out.File(document.first, document.second)) return;
+        }
+        waiting.clear();
+        held = 0;
       }
       if (!out.File(name, data)) return;
       if (spine.empty()) continue;
-      ++next;
+      next = std::max(next, index + 1);
       for (auto w = waiting.find(next); w != waiting.end(); w = waiting.find(next)) {
         if (!out.File(w->second.first, w->second.second)) return;
+        held -= w->second.second.size();
         waiting.erase(w);
         ++next;
       }

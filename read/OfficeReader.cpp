@@ -120,38 +120,92 @@ struct Plan {
   long order = 0;  // Later parts are read by this key once the container has been walked
 };
 
+// Parts that wait for their turn are held as the texts they give, not as their XML, and all of
+// them together in at most this much (or the room left, when less): beyond it what waits is
+// handed over as it stands, out of order, rather than held without end.
+constexpr size_t kHeldBytes = size_t(64) << 20;
+
 struct LaterPart {
   long order;
-  std::string name;
-  std::string xml;
-  const XmlTextRules* rules;
+  std::vector<std::string> texts;
 };
 
-// One pass over the container: parts are parsed as they are inflated, except those whose
-// order in the document differs from their order in the container, which wait in memory.
+// The output of the parts that wait: their texts are held until the container has been walked,
+// unless they would take more than the limit.
+class HeldTexts : public ReaderOutput {
+ public:
+  HeldTexts(ReaderOutput& out, std::vector<LaterPart>& later) : out_(out), later_(later) {}
+
+  // Texts from now on are the ones of a part of this order.
+  void StartPart(long order) {
+    passing_ = false;
+    later_.push_back({order, {}});
+  }
+
+  void Text(std::string_view utf8) override {
+    if (!passing_ && held_ + utf8.size() > std::min(kHeldBytes, out_.Room())) {
+      HandOver();
+      passing_ = true;  // for the rest of this part
+    }
+    if (passing_) {
+      out_.Text(utf8);
+      return;
+    }
+    later_.back().texts.emplace_back(utf8);
+    held_ += utf8.size();
+  }
+  bool File(std::string_view, std::string_view) override { return false; }
+  size_t Room() const override { return out_.Room(); }
+  bool Stopped() override { return out_.Stopped(); }
+
+  // Hands over what is held, in the order of the parts; false when out asked to stop.
+  bool HandOver() {
+    std::stable_sort(later_.begin(), later_.end(),
+                     [](const LaterPart& a, const LaterPart& b) { return a.order < b.order; });
+    for (LaterPart& part : later_) {
+      for (std::string& text : part.texts) {
+        if (out_.Stopped()) return false;
+        out_.Text(text);
+        std::string().swap(text);
+      }
+    }
+    later_.clear();
+    held_ = 0;
+    return !out_.Stopped();
+  }
+
+ private:
+  ReaderOutput& out_;
+  std::vector<LaterPart>& later_;
+  size_t held_ = 0;
+  bool passing_ = false;
+};
+
+// One pass over the container: parts are parsed as they are inflated; those whose order in the
+// document differs from their order in the container wait as the texts they gave.
 template <typename Classify>
 void ReadParts(std::string_view bytes, ReaderOutput& out, Classify classify) {
   ZipReader zip(bytes);
   std::string name;
   int64_t size = 0;
   std::vector<LaterPart> later;
+  HeldTexts held(out, later);
   while (!out.Stopped() && zip.Next(&name, &size)) {
     const Plan plan = classify(std::string_view(name));
     switch (plan.how) {
       case Plan::How::Skip:
         break;
-      case Plan::How::Stream: {
-        XmlText text(*plan.rules, out);
+      case Plan::How::Stream:
+      case Plan::How::Later: {
+        ReaderOutput* target = &out;
+        if (plan.how == Plan::How::Later) {
+          held.StartPart(plan.order);
+          target = &held;
+        }
+        XmlText text(*plan.rules, *target);
         zip.Read(out.Room(), [&text](std::string_view piece) { return text.Feed(piece); });
         text.Finish();
         if (text.Stopped()) return;
-        break;
-      }
-      case Plan::How::Later: {
-        LaterPart part{plan.order, name, {}, plan.rules};
-        if (zip.ReadAll(out.Room(), &part.xml) == ZipReader::Data::Complete) {
-          later.push_back(std::move(part));
-        }
         break;
       }
       case Plan::How::Nested: {
@@ -163,12 +217,7 @@ void ReadParts(std::string_view bytes, ReaderOutput& out, Classify classify) {
       }
     }
   }
-  std::stable_sort(later.begin(), later.end(),
-                   [](const LaterPart& a, const LaterPart& b) { return a.order < b.order; });
-  for (LaterPart& part : later) {
-    if (out.Stopped() || !XmlText::Read(*part.rules, part.xml, out)) return;
-    std::string().swap(part.xml);
-  }
+  held.HandOver();
 }
 
 Plan ClassifyOoxml(std::string_view name) {

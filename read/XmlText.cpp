@@ -220,8 +220,12 @@ void XmlText::CutParagraph() {
     }
     return;
   }
-  pending_.append(paragraph_, 0, space);
-  pending_.push_back('\n');
+  // Like a whole paragraph, a piece of nothing but white space adds nothing.
+  const size_t text = paragraph_.find_first_not_of(" \t\r\n");
+  if (text < space) {
+    pending_.append(paragraph_, 0, space);
+    pending_.push_back('\n');
+  }
   paragraph_.erase(0, space + 1);
   cutAt_ = kParagraphBytes;
   if (pending_.size() >= kBatchBytes) Flush();

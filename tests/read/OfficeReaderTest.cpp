@@ -1,8 +1,12 @@
 // The readers of zipped office documents and EPUB books, on containers that the tests write
 // with libarchive from literal XML.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -420,6 +424,96 @@ TEST(OfficeReader, StopsWhenAsked) {
   epub.stopAfterFiles = 1;
   MakeEpubReader()->Read(MakeZip({{"a.xhtml", "a"}, {"b.xhtml", "b"}}), epub);
   EXPECT_EQ(epub.files.size(), 1u);
+}
+
+// Keeps only the words with an '@' of what it is handed, so that it holds next to nothing itself.
+class AddressWords : public ReaderOutput {
+ public:
+  explicit AddressWords(size_t room) : room_(room) {}
+  void Text(std::string_view utf8) override { Collect(utf8); }
+  bool File(std::string_view, std::string_view bytes) override {
+    Collect(bytes);
+    return true;
+  }
+  size_t Room() const override { return room_; }
+  bool Stopped() override { return false; }
+  std::vector<std::string> words;
+
+ private:
+  void Collect(std::string_view text) {
+    for (size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+      const size_t start = text.find_last_of(" \t\n<>", at) + 1;
+      const size_t end = text.find_first_of(" \t\n<>", at);
+      words.emplace_back(text.substr(start, end - start));
+    }
+  }
+  size_t room_;
+};
+
+// The peak resident memory of a child process that runs read, in KiB; -1 when it fails.
+long PeakKibOfChild(const std::function<bool()>& read) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(read() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+// Parts that wait for their turn (slides stored last-first, chapters stored against the spine)
+// are held within the room the reader is given: a few hostile parts of many MiB of blanks each
+// cannot add up to many times the room. Every address still comes out.
+TEST(OfficeReader, PartsWaitingForTheirTurnAreHeldWithinTheRoom) {
+  constexpr int kParts = 8;
+  const std::string blanks(size_t(8) << 20, ' ');
+  std::vector<ZipMember> slides;
+  std::vector<ZipMember> chapters;
+  std::string manifest;
+  std::string spine;
+  std::vector<std::string> expected;
+  for (int n = kParts; n >= 1; --n) {
+    const std::string slide = "s" + std::to_string(n) + "@example.com";
+    slides.push_back({"ppt/slides/slide" + std::to_string(n) + ".xml",
+                      Slide("<a:p><a:r><a:t>" + slide + blanks + "</a:t></a:r></a:p>")});
+    const std::string chapter = "c" + std::to_string(n) + "@example.com";
+    chapters.push_back(
+        {"c" + std::to_string(n) + ".xhtml", Chapter("<p>" + chapter + "</p>" + blanks)});
+  }
+  for (int n = 1; n <= kParts; ++n) {
+    expected.push_back("s" + std::to_string(n) + "@example.com");
+    manifest += "<item id=\"c" + std::to_string(n) + "\" href=\"c" + std::to_string(n) +
+                ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+    spine += "<itemref idref=\"c" + std::to_string(n) + "\"/>";
+  }
+  chapters.insert(chapters.begin(),
+                  {{"META-INF/container.xml", Container("book.opf")},
+                   {"book.opf", std::string(kXml) + "<package><manifest>" + manifest +
+                                    "</manifest><spine>" + spine + "</spine></package>"}});
+  const std::string pptx = MakeZip(slides);
+  const std::string epub = MakeZip(chapters);
+  slides.clear();
+  chapters.clear();
+  constexpr size_t kRoom = size_t(12) << 20;
+  // The room holds one part and a bit: held whole, seven would wait, near five times the room.
+  const long baselineKib = PeakKibOfChild([] { return true; });
+  ASSERT_GT(baselineKib, 0);
+  const long pptxKib = PeakKibOfChild([&] {
+    AddressWords out(kRoom);
+    MakeOoxmlReader()->Read(pptx, out);
+    std::sort(out.words.begin(), out.words.end());
+    return out.words == expected;
+  });
+  EXPECT_GT(pptxKib, 0) << "every slide's address comes out";
+  EXPECT_LT(pptxKib - baselineKib, 24 * 1024);
+  for (std::string& word : expected) word[0] = 'c';
+  const long epubKib = PeakKibOfChild([&] {
+    AddressWords out(kRoom);
+    MakeEpubReader()->Read(epub, out);
+    std::sort(out.words.begin(), out.words.end());
+    return out.words == expected;
+  });
+  EXPECT_GT(epubKib, 0) << "every chapter's address comes out";
+  EXPECT_LT(epubKib - baselineKib, 24 * 1024);
 }
 
 // Damaged, hostile or foreign bytes: no crash, no hang, nothing loaded from outside, and
