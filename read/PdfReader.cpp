@@ -136,6 +136,14 @@ class PageTexts {
     return !out_.Stopped();
   }
 
+  // The link targets of the pages whose text never came (the page process died): they come
+  // from the document's objects, not from the pages' text.
+  void Rest() {
+    for (; index_ < links_.size() && !out_.Stopped(); ++index_) {
+      if (!links_[index_].empty()) out_.Text(links_[index_]);
+    }
+  }
+
  private:
   ReaderOutput& out_;
   const std::vector<std::string>& links_;
@@ -149,10 +157,9 @@ class PdfReader final : public Reader {
     const std::vector<std::string> links = LinksOf(bytes);
     PageTexts pages(links, out);
     const auto page = [&pages](std::string_view text) { return pages(text); };
-    if (ReadPdfPagesInProcess(bytes, page, [&] { return out.Stopped(); }) ==
-        PdfPagesResult::NoProcess) {
-      ReadPdfPages(bytes, page);
-    }
+    const PdfPagesResult result = ReadPdfPagesInProcess(bytes, page, [&] { return out.Stopped(); });
+    if (result == PdfPagesResult::NoProcess) ReadPdfPages(bytes, page);
+    if (result != PdfPagesResult::Stopped) pages.Rest();
   }
 };
 
@@ -182,8 +189,10 @@ bool PdfReadAhead::Ready() {
 void PdfReadAhead::Finish(ReaderOutput& out) {
   if (out.Stopped()) return;
   PageTexts pages(links_, out);
-  job_->Finish([&pages](std::string_view text) { return pages(text); },
-               [&out] { return out.Stopped(); });
+  if (job_->Finish([&pages](std::string_view text) { return pages(text); },
+                   [&out] { return out.Stopped(); }) == PdfPagesResult::Read) {
+    pages.Rest();
+  }
 }
 
 }  // namespace tessarine

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,15 @@ class PageProcess {
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+  }
+
+  // A send waits at most this long for the process to take the bytes: one that stopped answering
+  // while idle would otherwise hold the sender for ever.
+  void LimitSendTime(std::chrono::milliseconds limit) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(limit).count();
+    const timeval time{static_cast<time_t>(micros / 1000000),
+                       static_cast<suseconds_t>(micros % 1000000)};
+    ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &time, sizeof time);
   }
 
   bool Send(const void* data, size_t size) {
@@ -171,6 +181,7 @@ struct Processes {
   std::mutex mutex;
   std::optional<std::string> program;  // guarded by mutex; unset: not looked for yet
   std::chrono::milliseconds greeting;  // guarded by mutex
+  std::chrono::milliseconds pageTime;  // guarded by mutex
   std::vector<PageProcess> idle;       // guarded by mutex
 };
 
@@ -179,7 +190,7 @@ Processes& TheProcesses() {
     // Outlives every thread that reads. At exit the idle processes are ended and waited for,
     // so that none outlives the program and their processor time and memory count as ours.
     std::atexit(EndPdfTextProcesses);
-    return new Processes{{}, std::nullopt, kPdfTextGreeting, {}};
+    return new Processes{{}, std::nullopt, kPdfTextGreeting, kPdfPageTime, {}};
   }();
   return *processes;
 }
@@ -282,9 +293,18 @@ struct RunningJob {
   RunningJob& operator=(const RunningJob&) = delete;
 };
 
+std::chrono::milliseconds PageTime() {
+  Processes& processes = TheProcesses();
+  std::lock_guard<std::mutex> lock(processes.mutex);
+  return processes.pageTime;
+}
+
 struct PdfPagesJob::State {
   RunningJob running;
   std::optional<PageProcess> process;
+  // Once this passes with no page come since the last, the process is given up.
+  std::chrono::milliseconds pageTime = PageTime();
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + pageTime;
   // The document, while a process that had waited idle has not answered: it may have died
   // meanwhile with the document still in the socket's buffer, and a new one is then sent it.
   std::string resend;
@@ -308,6 +328,7 @@ std::unique_ptr<PdfPagesJob> PdfPagesJob::Start(std::string_view bytes,
     bool waited = false;
     std::optional<PageProcess> process = TakeProcess(stopped, waited);
     if (!process) return nullptr;
+    process->LimitSendTime(job->state_->pageTime);
     if (process->Send(&size, sizeof size) && process->Send(bytes.data(), size)) {
       if (waited) job->state_->resend.assign(bytes);
       job->state_->process = std::move(process);
@@ -324,9 +345,15 @@ bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
   if (!state.process) return wait ? Resend(stopped) : true;
   PageProcess& process = *state.process;
   bool open = true;
+  bool late = false;
   if (wait) {
-    const PageProcess::Got got = process.Wait(stopped);
-    if (got == PageProcess::Got::Stopped) return false;
+    const PageProcess::Got got = process.Wait([&] {
+      if (stopped()) return true;
+      late = std::chrono::steady_clock::now() >= state.deadline;
+      return late;
+    });
+    if (got == PageProcess::Got::Stopped && !late) return false;
+    // A process that stopped answering is given up as one that died.
     open = got == PageProcess::Got::Bytes;
   } else {
     open = process.TakeIn();
@@ -337,6 +364,7 @@ bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
     if (frame == PageProcess::Frame::Page) {
       state.pages.push_back(std::move(text));
       state.answered = true;
+      state.deadline = std::chrono::steady_clock::now() + state.pageTime;
       continue;
     }
     if (frame == PageProcess::Frame::End) {
@@ -372,6 +400,7 @@ bool PdfPagesJob::Resend(const std::function<bool()>& stopped) {
   }
   state.process = std::move(again->state_->process);
   state.resend = std::move(again->state_->resend);
+  state.deadline = std::chrono::steady_clock::now() + state.pageTime;
   return true;
 }
 
@@ -410,12 +439,14 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
   return job->Finish(page, stopped);
 }
 
-void SetPdfTextProgram(const std::string& path, std::chrono::milliseconds greeting) {
+void SetPdfTextProgram(const std::string& path, std::chrono::milliseconds greeting,
+                       std::chrono::milliseconds pageTime) {
   {
     Processes& processes = TheProcesses();
     std::lock_guard<std::mutex> lock(processes.mutex);
     processes.program = path;
     processes.greeting = greeting;
+    processes.pageTime = pageTime;
   }
   EndPdfTextProcesses();
 }

@@ -22,7 +22,8 @@ enum class PdfPagesResult {
 // Sends the document to a page process and hands each page's text (UTF-8, "" for a page
 // without text), in page order, to page, until it gives false. stopped is asked before the
 // first page, between pages and every 20 ms while a page is laid out. A page process that dies
-// in the middle of a document leaves the pages it gave. On NoProcess the caller reads the pages
+// in the middle of a document, or takes longer than the page time over a page, leaves the
+// pages it gave. On NoProcess the caller reads the pages
 // itself (read/PdfPages.h).
 PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
                                      const std::function<bool(std::string_view)>& page,
@@ -65,13 +66,19 @@ class PdfPagesJob {
   std::unique_ptr<State> state_;
 };
 
+// How long a page process may take over one page (or to take the document in) before it is
+// given up: ended, with the pages that came kept. The engine lays out an ordinary page in
+// milliseconds; this is for a process that stopped answering.
+inline constexpr std::chrono::milliseconds kPdfPageTime = std::chrono::seconds(60);
+
 // The page program to start: by default the one beside the running program, or else the one in
 // <prefix>/libexec/tessarine for an installed program in <prefix>/bin; "" starts none. A
 // process that has not greeted within greeting is given up, and pages are laid out in this
-// process from then on. Ends the idle processes of the program before. For tests, whose
-// programs live elsewhere.
+// process from then on; one that takes longer than pageTime over a page is given up. Ends the
+// idle processes of the program before. For tests, whose programs live elsewhere.
 void SetPdfTextProgram(const std::string& path,
-                       std::chrono::milliseconds greeting = kPdfTextGreeting);
+                       std::chrono::milliseconds greeting = kPdfTextGreeting,
+                       std::chrono::milliseconds pageTime = kPdfPageTime);
 
 // Ends the idle page processes and waits for them. Runs by itself at exit; a program that
 // leaves with _Exit calls it first, so that no page process outlives it.

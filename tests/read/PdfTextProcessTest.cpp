@@ -201,6 +201,21 @@ TEST_F(PdfTextProcess, StandInsThatMisbehave) {
   }
 }
 
+// The link targets come from the document's objects in this process: a page process that dies
+// before a page's text has come loses that text only, never the page's links.
+TEST_F(PdfTextProcess, LinkTargetsOutliveAPageProcessThatDies) {
+  const std::string pdf = MakePdf({{"first@example.com", {"mailto:one@example.org"}},
+                                   {"second@example.com", {"mailto:two@example.org"}},
+                                   {"third@example.com", {"mailto:three@example.org"}}});
+  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
+  SetPdfTextProgram(Program(readDocument + "printf '\\x05\\x00\\x00\\x00page1'"));
+  RecordingOutput out;
+  MakePdfReader()->Read(pdf, out);
+  EXPECT_EQ(out.texts,
+            (std::vector<std::string>{"page1", "mailto:one@example.org\n",
+                                      "mailto:two@example.org\n", "mailto:three@example.org\n"}));
+}
+
 // Dead before it answered: a new process is started for the document, and a stop while that one
 // is still starting ends the job.
 TEST_F(PdfTextProcess, AStopWhileTheDocumentGoesToANewProcess) {
@@ -238,6 +253,32 @@ TEST_F(PdfTextProcess, AStopWhileTheDocumentGoesToANewProcess) {
             PdfPagesResult::Stopped);
   EXPECT_TRUE(texts.empty());
   job.reset();
+}
+
+// A page process that stops answering (stopped, or a page that never ends in the engine) is
+// given up once a page takes longer than the limit: what came stays, and the next document
+// gets a new process.
+TEST_F(PdfTextProcess, APageProcessThatStopsAnsweringIsGivenUp) {
+  const std::string pdf = MakePdf({{"one@example.com", {}}, {"two@example.com", {}}});
+  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
+  SetPdfTextProgram(Program(readDocument + "printf '\\x05\\x00\\x00\\x00page1'\nkill -STOP $$"),
+                    kPdfTextGreeting, std::chrono::milliseconds(300));
+  // Asked to stop only long after the limit: a wait without end shows as Stopped.
+  const auto start = std::chrono::steady_clock::now();
+  const Pages pages = ReadPages(
+      pdf, [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(60); });
+  EXPECT_EQ(pages.result, PdfPagesResult::Read);
+  EXPECT_EQ(pages.texts, std::vector<std::string>{"page1"});
+  EXPECT_TRUE(NoChildLeft());
+  // An idle process that was stopped meanwhile is given up too, and the document read anew.
+  SetPdfTextProgram(TESSARINE_PDF_TEXT, kPdfTextGreeting, std::chrono::milliseconds(5000));
+  ASSERT_EQ(ReadPages(pdf).texts.size(), 2u);
+  const std::vector<pid_t> idle = Children();
+  ASSERT_EQ(idle.size(), 1u);
+  ::kill(idle[0], SIGSTOP);
+  const Pages again = ReadPages(pdf);
+  EXPECT_EQ(again.result, PdfPagesResult::Read);
+  EXPECT_EQ(again.texts.size(), 2u);
 }
 
 TEST_F(PdfTextProcess, StopEndsAProcessThatNeverAnswers) {
