@@ -4,11 +4,13 @@
 #include <QtCore/QByteArray>
 #include <QtPdf/QPdfDocument>
 #include <QtPdf/QPdfSelection>
+#include <algorithm>
 #include <limits>
 
 namespace tessarine {
 
-void ReadPdfPages(std::string_view bytes, const std::function<bool(std::string_view)>& page) {
+void ReadPdfPages(std::string_view bytes, const std::function<bool(std::string_view)>& page,
+                  int first, const std::function<bool(int)>& count) {
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<qsizetype>::max())) return;
   // QtPdf starts the PDF engine with its first document and shuts it down with its last, and
   // starting means listing every system font: about 20 ms, paid per file were documents read
@@ -25,7 +27,8 @@ void ReadPdfPages(std::string_view bytes, const std::function<bool(std::string_v
   // A damaged document can fail to load as a whole (its first pages incomplete) and still have
   // pages that read.
   const int pages = document.pageCount();
-  for (int index = 0; index < pages; ++index) {
+  if (count && !count(pages)) return;
+  for (int index = std::max(first, 0); index < pages; ++index) {
     const QByteArray text = document.getAllText(index).text().toUtf8();
     if (!page(std::string_view(text.constData(), static_cast<size_t>(text.size())))) return;
   }

@@ -13,6 +13,9 @@ namespace tessarine {
 // Hands each page's text (UTF-8, "" for a page without text), in page order, to page, until it
 // gives false. A document that needs a password gives no page; a damaged one the pages that
 // could be read. QtPdf needs no application object and no display for this.
-void ReadPdfPages(std::string_view bytes, const std::function<bool(std::string_view)>& page);
+// From page first on (the pages before it are not laid out); count, when given, is told the
+// number of pages once the document has loaded.
+void ReadPdfPages(std::string_view bytes, const std::function<bool(std::string_view)>& page,
+                  int first = 0, const std::function<bool(int)>& count = {});
 
 }  // namespace tessarine

@@ -77,7 +77,8 @@ int main() {
   std::string document;
   for (;;) {
     uint64_t size = 0;
-    if (!ReadAll(&size, sizeof size)) return 0;
+    uint32_t first = 0;
+    if (!ReadAll(&size, sizeof size) || !ReadAll(&first, sizeof first)) return 0;
     try {
       document.resize(size);
     } catch (...) {
@@ -86,11 +87,24 @@ int main() {
     if (!ReadAll(document.data(), document.size())) return 0;
     HoldMemoryFor(size);
     bool written = true;
-    ReadPdfPages(document, [&](std::string_view text) {
-      const uint32_t length = static_cast<uint32_t>(text.size());
-      written = WriteAll(&length, sizeof length) && WriteAll(text.data(), text.size());
-      return written;
-    });
+    bool counted = false;
+    ReadPdfPages(
+        document,
+        [&](std::string_view text) {
+          const uint32_t length = static_cast<uint32_t>(text.size());
+          written = WriteAll(&length, sizeof length) && WriteAll(text.data(), text.size());
+          return written;
+        },
+        static_cast<int>(std::min<uint32_t>(first, std::numeric_limits<int>::max())),
+        [&](int pages) {
+          const uint32_t number = static_cast<uint32_t>(std::max(pages, 0));
+          counted = true;
+          written = WriteAll(&number, sizeof number);
+          return written;
+        });
+    // A document that does not load has no pages.
+    const uint32_t none = 0;
+    if (written && !counted) written = WriteAll(&none, sizeof none);
     if (!written || !WriteAll(&pdftext::kEndOfDocument, sizeof pdftext::kEndOfDocument)) return 1;
   }
 }

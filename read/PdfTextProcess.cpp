@@ -1,5 +1,6 @@
 #include "read/PdfTextProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -207,6 +208,8 @@ std::optional<PageProcess> Start(const std::string& program, std::chrono::millis
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_adddup2(&files, ends[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO);
+  // What the engine or the C++ library says as it dies is no concern of the user's terminal.
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // The spawning thread's mask and an ignored SIGPIPE would be inherited: the page process
@@ -299,19 +302,58 @@ std::chrono::milliseconds PageTime() {
   return processes.pageTime;
 }
 
+// How many times a document is sent again to a new process, from the page after the one that
+// ended the last: a page that kills its process loses that page only, while a document whose
+// every page does so ends within a few starts.
+constexpr int kMostRestarts = 8;
+
 struct PdfPagesJob::State {
   RunningJob running;
   std::optional<PageProcess> process;
   // Once this passes with no page come since the last, the process is given up.
   std::chrono::milliseconds pageTime = PageTime();
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + pageTime;
-  // The document, while a process that had waited idle has not answered: it may have died
-  // meanwhile with the document still in the socket's buffer, and a new one is then sent it.
-  std::string resend;
+  std::string owned;          // the document, when the caller's bytes do not outlive the job
+  std::string_view document;  // the document, to send again to a new process
+  uint32_t first = 0;         // the first page the current process lays out
+  int64_t pageCount = -1;     // as the current process told, once it has
+  uint32_t received = 0;      // pages come from the current process
+  int restarts = 0;
+  // The current process had waited idle: it may have died meanwhile with the document still in
+  // the socket's buffer, and until it answers a new one is sent the document if it is found dead.
+  bool waited = false;
   std::deque<std::string> pages;  // come and not yet handed over
   bool whole = false;             // the end of the document has come, or the process died
-  bool answered = false;          // a page or the end has come
+  bool answered = false;          // the current process has told the page count
 };
+
+namespace {
+
+// Sends the document, from its page state.first on, to an idle or a new page process; false
+// when none takes it.
+bool SendDocument(PdfPagesJob::State& state, const std::function<bool()>& stopped) {
+  const uint64_t size = state.document.size();
+  for (;;) {
+    bool waited = false;
+    std::optional<PageProcess> process = TakeProcess(stopped, waited);
+    if (!process) return false;
+    process->LimitSendTime(state.pageTime);
+    if (process->Send(&size, sizeof size) && process->Send(&state.first, sizeof state.first) &&
+        process->Send(state.document.data(), size)) {
+      state.process = std::move(process);
+      state.waited = waited;
+      state.answered = false;
+      state.pageCount = -1;
+      state.received = 0;
+      state.deadline = std::chrono::steady_clock::now() + state.pageTime;
+      return true;
+    }
+    // An idle process may have died meanwhile (killed from outside): the next one is tried.
+    if (!waited) return false;
+  }
+}
+
+}  // namespace
 
 PdfPagesJob::PdfPagesJob() : state_(std::make_unique<State>()) {}
 
@@ -322,21 +364,21 @@ PdfPagesJob::~PdfPagesJob() = default;
 
 std::unique_ptr<PdfPagesJob> PdfPagesJob::Start(std::string_view bytes,
                                                 const std::function<bool()>& stopped) {
+  return StartOn(bytes, stopped, true);
+}
+
+std::unique_ptr<PdfPagesJob> PdfPagesJob::StartOn(std::string_view bytes,
+                                                  const std::function<bool()>& stopped, bool copy) {
   std::unique_ptr<PdfPagesJob> job(new PdfPagesJob());
-  const uint64_t size = bytes.size();
-  for (;;) {
-    bool waited = false;
-    std::optional<PageProcess> process = TakeProcess(stopped, waited);
-    if (!process) return nullptr;
-    process->LimitSendTime(job->state_->pageTime);
-    if (process->Send(&size, sizeof size) && process->Send(bytes.data(), size)) {
-      if (waited) job->state_->resend.assign(bytes);
-      job->state_->process = std::move(process);
-      return job;
-    }
-    // An idle process may have died meanwhile (killed from outside): the next one is tried.
-    if (!waited) return nullptr;
+  State& state = *job->state_;
+  if (copy) {
+    state.owned.assign(bytes);
+    state.document = state.owned;
+  } else {
+    state.document = bytes;
   }
+  if (!SendDocument(state, stopped)) return nullptr;
+  return job;
 }
 
 bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
@@ -360,18 +402,24 @@ bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
   }
   std::string text;
   for (;;) {
+    if (!state.answered) {
+      uint32_t count = 0;
+      if (!process.Number(count)) break;
+      state.pageCount = count;
+      state.answered = true;
+      continue;
+    }
     const PageProcess::Frame frame = process.NextFrame(text);
     if (frame == PageProcess::Frame::Page) {
       state.pages.push_back(std::move(text));
-      state.answered = true;
+      ++state.received;
       state.deadline = std::chrono::steady_clock::now() + state.pageTime;
       continue;
     }
     if (frame == PageProcess::Frame::End) {
-      state.whole = state.answered = true;
+      state.whole = true;
       GiveBack(std::move(process));
       state.process.reset();
-      state.resend.clear();
       return true;
     }
     if (frame == PageProcess::Frame::Bad) open = false;
@@ -382,25 +430,29 @@ bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
   // An idle process that died before it answered may have died before the document came (the
   // send still fit the socket's buffer): a new one is sent it, once something waits for it
   // (starting one waits for its greeting).
-  if (!state.answered && !state.resend.empty()) return wait ? Resend(stopped) : true;
-  // The process died on this document (PDFium crashed on it, or it was killed): the pages it
-  // gave stand, and the next document gets a new process.
+  if (!state.answered && state.waited) return wait ? Resend(stopped) : true;
+  // The process died on a page (the engine crashed on it, or asked for more memory than the
+  // process may have): the pages it gave stand, that page is lost, and a new process goes on
+  // from the next. One that stopped answering is not asked again.
+  const uint64_t lost = uint64_t(state.first) + state.received;
+  if (!late && state.answered && lost + 1 < static_cast<uint64_t>(state.pageCount) &&
+      state.restarts < kMostRestarts) {
+    ++state.restarts;
+    state.pages.emplace_back();
+    state.first = static_cast<uint32_t>(lost + 1);
+    state.waited = false;
+    return wait ? Resend(stopped) : true;
+  }
   state.whole = true;
   return true;
 }
 
 bool PdfPagesJob::Resend(const std::function<bool()>& stopped) {
   State& state = *state_;
-  const std::string document = std::move(state.resend);
-  state.resend.clear();
-  std::unique_ptr<PdfPagesJob> again = Start(document, stopped);
-  if (!again) {
+  if (!SendDocument(state, stopped)) {
     state.whole = true;
     return !stopped();
   }
-  state.process = std::move(again->state_->process);
-  state.resend = std::move(again->state_->resend);
-  state.deadline = std::chrono::steady_clock::now() + state.pageTime;
   return true;
 }
 
@@ -434,7 +486,7 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
                                      const std::function<bool(std::string_view)>& page,
                                      const std::function<bool()>& stopped) {
   if (stopped()) return PdfPagesResult::Stopped;
-  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::Start(bytes, stopped);
+  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::StartOn(bytes, stopped, false);
   if (!job) return stopped() ? PdfPagesResult::Stopped : PdfPagesResult::NoProcess;
   return job->Finish(page, stopped);
 }

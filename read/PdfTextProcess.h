@@ -34,8 +34,10 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
 inline constexpr std::chrono::milliseconds kPdfTextGreeting = std::chrono::seconds(20);
 
 // A document sent to a page process, whose pages come back while the caller goes on: how a
-// reader lays out the PDFs nested in a document on further cores while it reads on. One thread
-// at a time. Destroying a job that has not handed over every page ends its process.
+// reader lays out the PDFs nested in a document on further cores while it reads on. The job
+// keeps a copy of the document, to send it again to a new process from the page after one that
+// ended its process. One thread at a time. Destroying a job that has not handed over every page
+// ends its process.
 class PdfPagesJob {
  public:
   // Sends the document to a page process; nullptr when none could be started. stopped is asked
@@ -54,9 +56,16 @@ class PdfPagesJob {
   // processes that are busy or about to be.
   static unsigned Running();
 
- private:
   struct State;
+
+ private:
+  friend PdfPagesResult ReadPdfPagesInProcess(std::string_view,
+                                              const std::function<bool(std::string_view)>&,
+                                              const std::function<bool()>&);
   PdfPagesJob();
+  // Start, on bytes that the caller keeps (copy false) or that the job copies.
+  static std::unique_ptr<PdfPagesJob> StartOn(std::string_view bytes,
+                                              const std::function<bool()>& stopped, bool copy);
   // Takes in what has come (waiting for something when wait, asking stopped); false when
   // stopped while it waited.
   bool TakeIn(bool wait, const std::function<bool()>& stopped);

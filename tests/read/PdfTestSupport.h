@@ -18,6 +18,7 @@ struct PdfPage {
   // entries of its dictionary beyond /Length (a /Filter).
   std::string rawContent = {};
   std::string contentEntries = {};
+  std::string mediaBox = "0 0 612 792";
 };
 
 inline std::string PdfEscape(const std::string& text) {
@@ -55,7 +56,7 @@ inline std::string MakePdf(const std::vector<PdfPage>& pages, const std::string&
       annots += std::to_string(objects.size()) + " 0 R ";
     }
     for (const std::string& annotation : page.annotations) annots += annotation + " ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + page.mediaBox + "] /Contents " +
                       std::to_string(contentNumber) +
                       " 0 R /Resources << /Font << /F1 3 0 R >> >> /Annots [" + annots + "] >>");
     kids += std::to_string(objects.size()) + " 0 R ";

@@ -1,6 +1,7 @@
 // The page processes that lay out PDF pages: the real program on several threads at once, one
 // that dies while idle, and stand-in programs (small scripts) that hang, die in the middle of a
 // document, speak nonsense or cannot run at all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -161,7 +162,7 @@ TEST_F(PdfTextProcess, ADocumentThatInflatesFarBeyondItsSizeEndsOnlyItsOwnProces
 TEST_F(PdfTextProcess, StandInsThatMisbehave) {
   const std::string pdf = MakePdf({{"inside@example.com", {}}});
   // Reads the whole document before it answers, as the real program does.
-  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
+  const std::string readDocument = "head -c " + std::to_string(12 + pdf.size()) + " >/dev/null\n";
   struct Case {
     const char* name;
     std::string program;
@@ -178,11 +179,11 @@ TEST_F(PdfTextProcess, StandInsThatMisbehave) {
        PdfPagesResult::NoProcess,
        {}},
       {"dies_after_a_page",
-       Program(readDocument + "printf '\\x11\\x00\\x00\\x00first@example.com'"),
+       Program(readDocument + "printf '\\x01\\x00\\x00\\x00\\x11\\x00\\x00\\x00first@example.com'"),
        PdfPagesResult::Read,
        {"first@example.com"}},
       {"page_beyond_any_size",
-       Program(readDocument + "printf '\\xfe\\xff\\xff\\x7f'; exec sleep 100"),
+       Program(readDocument + "printf '\\x01\\x00\\x00\\x00\\xfe\\xff\\xff\\x7f'; exec sleep 100"),
        PdfPagesResult::Read,
        {}},
   };
@@ -202,13 +203,15 @@ TEST_F(PdfTextProcess, StandInsThatMisbehave) {
 }
 
 // The link targets come from the document's objects in this process: a page process that dies
-// before a page's text has come loses that text only, never the page's links.
+// before a page's text has come loses that text only, never the page's links. (The stand-in
+// says the document has one page, so that it is not asked again for the others.)
 TEST_F(PdfTextProcess, LinkTargetsOutliveAPageProcessThatDies) {
   const std::string pdf = MakePdf({{"first@example.com", {"mailto:one@example.org"}},
                                    {"second@example.com", {"mailto:two@example.org"}},
                                    {"third@example.com", {"mailto:three@example.org"}}});
-  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
-  SetPdfTextProgram(Program(readDocument + "printf '\\x05\\x00\\x00\\x00page1'"));
+  const std::string readDocument = "head -c " + std::to_string(12 + pdf.size()) + " >/dev/null\n";
+  SetPdfTextProgram(
+      Program(readDocument + "printf '\\x01\\x00\\x00\\x00\\x05\\x00\\x00\\x00page1'"));
   RecordingOutput out;
   MakePdfReader()->Read(pdf, out);
   EXPECT_EQ(out.texts,
@@ -216,19 +219,45 @@ TEST_F(PdfTextProcess, LinkTargetsOutliveAPageProcessThatDies) {
                                       "mailto:two@example.org\n", "mailto:three@example.org\n"}));
 }
 
+// A page that makes the engine ask for more memory than the page process may have (a tiny
+// document whose page is four thousand million points wide) ends that process: that page is
+// lost, the pages around it are read by a new process, and nothing of the engine's or the
+// library's reaches the user's terminal.
+TEST_F(PdfTextProcess, APageThatEndsItsProcessLosesThatPageOnly) {
+  SetPdfTextProgram(TESSARINE_PDF_TEXT);
+  testing::PdfPage huge{"huge@example.com", {}};
+  huge.mediaBox = "2147483648 0 612 792";
+  const std::string pdf = MakePdf({{"before@example.com", {}}, huge, {"after@example.com", {}}});
+  ASSERT_LT(pdf.size(), 4096u);
+  const std::string errors = dir_ / "stderr";
+  const int saved = ::dup(STDERR_FILENO);
+  const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, STDERR_FILENO);
+  ::close(file);
+  const Pages pages = ReadPages(pdf);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  EXPECT_EQ(pages.result, PdfPagesResult::Read);
+  ASSERT_EQ(pages.texts.size(), 3u);
+  EXPECT_NE(pages.texts[0].find("before@example.com"), std::string::npos);
+  EXPECT_NE(pages.texts[2].find("after@example.com"), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(errors), 0u);
+}
+
 // Dead before it answered: a new process is started for the document, and a stop while that one
 // is still starting ends the job.
 TEST_F(PdfTextProcess, AStopWhileTheDocumentGoesToANewProcess) {
   const std::string pdf = MakePdf({{"again@example.com", {}}});
   const std::string started = dir_ / "started";
-  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
+  const std::string readDocument = "head -c " + std::to_string(12 + pdf.size()) + " >/dev/null\n";
   // Answers its first document with one page, then dies on the second unanswered; started
   // again, it is slow to greet.
   const std::string program =
       dir_.Write("slow-again", "#!/bin/bash\n[ -e '" + started +
                                    "' ] && sleep 5 </dev/null >/dev/null 2>&1\ntouch '" + started +
                                    "'\nprintf 'TPT1'\n" + readDocument +
-                                   "printf '\\x04\\x00\\x00\\x00page'\n"
+                                   "printf '\\x01\\x00\\x00\\x00\\x04\\x00\\x00\\x00page'\n"
                                    "printf '\\xff\\xff\\xff\\xff'\n" +
                                    readDocument);
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
@@ -260,9 +289,11 @@ TEST_F(PdfTextProcess, AStopWhileTheDocumentGoesToANewProcess) {
 // gets a new process.
 TEST_F(PdfTextProcess, APageProcessThatStopsAnsweringIsGivenUp) {
   const std::string pdf = MakePdf({{"one@example.com", {}}, {"two@example.com", {}}});
-  const std::string readDocument = "head -c " + std::to_string(8 + pdf.size()) + " >/dev/null\n";
-  SetPdfTextProgram(Program(readDocument + "printf '\\x05\\x00\\x00\\x00page1'\nkill -STOP $$"),
-                    kPdfTextGreeting, std::chrono::milliseconds(300));
+  const std::string readDocument = "head -c " + std::to_string(12 + pdf.size()) + " >/dev/null\n";
+  SetPdfTextProgram(
+      Program(readDocument +
+              "printf '\\x02\\x00\\x00\\x00\\x05\\x00\\x00\\x00page1'\nkill -STOP $$"),
+      kPdfTextGreeting, std::chrono::milliseconds(300));
   // Asked to stop only long after the limit: a wait without end shows as Stopped.
   const auto start = std::chrono::steady_clock::now();
   const Pages pages = ReadPages(
