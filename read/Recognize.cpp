@@ -156,6 +156,26 @@ std::string_view AfterProlog(std::string_view text) {
   }
 }
 
+bool OpensWithXmlDeclaration(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  return StartsWith(text.substr(i), "<?xml") && text.size() > i + 5 &&
+         static_cast<unsigned char>(text[i + 5]) <= ' ';
+}
+
+// An element whose name has a namespace prefix ("<w:hdr"): XML, which HTML never opens with.
+bool OpensWithPrefixedElement(std::string_view text) {
+  if (text.size() < 2 || text[0] != '<') return false;
+  const auto isNameChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+  };
+  if (!isNameChar(text[1]) || (text[1] >= '0' && text[1] <= '9')) return false;
+  size_t i = 2;
+  while (i < text.size() && isNameChar(text[i])) ++i;
+  return i + 1 < text.size() && text[i] == ':' && isNameChar(text[i + 1]);
+}
+
 // No byte that text files do not hold (controls other than tab, line breaks, form feed and
 // escape) in the first bytes.
 bool LooksLikeText(std::string_view head) {
@@ -277,7 +297,7 @@ DocumentKind KindOfText(std::string_view ext, std::string_view text) {
 
 }  // namespace
 
-DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
+std::optional<DocumentKind> RecognizeByFirstBytes(std::string_view name, std::string_view bytes) {
   if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
   const std::string_view ext = Extension(name);
   // libmagic's text tests cost milliseconds a file (more on long runs of blanks), and it leaves
@@ -289,10 +309,25 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
     return KindOfText(ext, bytes);
   }
   if (text && OpensWithHtmlTag(AfterProlog(head))) return DocumentKind::Html;
+  // XML that says so, by its declaration or by a namespace prefix on its first element, is
+  // text to libmagic too (it names no kind with a reader); an office part of many thousands
+  // would otherwise cost a millisecond and more each.
+  if (text && (OpensWithXmlDeclaration(head) || OpensWithPrefixedElement(AfterProlog(head)))) {
+    return KindOfText(ext, bytes);
+  }
   // The streams whose first bytes say all there is to say, without libmagic's fixed cost of
   // most of a millisecond a call.
   if (const auto kind = KindBySignature(bytes)) return *kind;
   if (StartsWith(bytes, "PK\x03\x04")) return ZipKindByFirstMember(bytes, ext);
+  return std::nullopt;
+}
+
+DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
+  if (const std::optional<DocumentKind> kind = RecognizeByFirstBytes(name, bytes)) return *kind;
+  if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
+  const std::string_view ext = Extension(name);
+  const std::string_view head = bytes.substr(0, kTextHead);
+  const bool text = LooksLikeText(head);
   thread_local MagicHandle magic;
   const std::string_view type = magic.MimeType(text ? head : bytes);
 

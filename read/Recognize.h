@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "read/Formats.h"
@@ -18,5 +19,9 @@ inline constexpr size_t kRecognizeBytes = size_t(64) << 10;
 // What the bytes are. name is the file's name or URL (only its last extension is looked at);
 // bytes may be the whole file or its first kRecognizeBytes.
 DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes);
+
+// The same where the first bytes tell without libmagic (text, markup that says what it is,
+// signatures, ZIPs by their first member); nothing when only libmagic can tell.
+std::optional<DocumentKind> RecognizeByFirstBytes(std::string_view name, std::string_view bytes);
 
 }  // namespace tessarine

@@ -1,6 +1,7 @@
 // RecognizeDocument: content decides, the name only where content leaves it open.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "read/Recognize.h"
@@ -93,6 +94,43 @@ const RecognizeCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Recognize, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// libmagic costs about a millisecond a call, and an XML part costs it more: an archive of
+// thousands of small parts would spend most of its time there. Markup whose first bytes say what
+// it is (an XML declaration, an element with a namespace prefix) is told without it, as libmagic
+// would tell it; what only libmagic can tell is left to it.
+TEST(Recognize, MarkupThatItsFirstBytesTellNeedsNoLibmagic) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string bytes;
+    std::optional<DocumentKind> kind;
+  };
+  const Case cases[] = {
+      {"PrefixedElement", "header1.xml", "<w:hdr xmlns:w=\"w\"><w:p>a@example.com</w:p></w:hdr>",
+       DocumentKind::Text},
+      {"XmlDeclaration", "x", "<?xml version=\"1.0\"?>\n<root><a>b</a></root>", DocumentKind::Text},
+      {"XmlDeclarationNamedHtml", "page.html", "<?xml version=\"1.0\"?><root>x</root>",
+       DocumentKind::Html},
+      {"XhtmlAfterDeclaration", "x", "<?xml version=\"1.0\"?><html><p>x</p></html>",
+       DocumentKind::Html},
+      {"Pdf", "x", "%PDF-1.4\n", DocumentKind::Pdf},
+      {"PlainText", "notes.txt", kNote, DocumentKind::Text},
+      {"UnprefixedElement", "x", "<svg width=\"1\"></svg>", std::nullopt},
+      {"Binary", "blob.bin", "\x7F\x01\x02\x03\0\0\xFF"s, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<DocumentKind> kind = RecognizeByFirstBytes(c.name, c.bytes);
+    EXPECT_EQ(kind.has_value(), c.kind.has_value()) << c.label;
+    if (kind && c.kind) {
+      EXPECT_EQ(KindName(*kind), KindName(*c.kind)) << c.label;
+    }
+    // Whichever tells it, the answer is the same.
+    if (kind) {
+      EXPECT_EQ(KindName(RecognizeDocument(c.name, c.bytes)), KindName(*kind)) << c.label;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tessarine
