@@ -148,7 +148,8 @@ bool Session::ReadAhead(const std::string& source, std::string_view bytes) {
   if (!ahead.empty()) HandOverAhead(false);
   if (pdfsAhead >= MaxPdfsAhead()) HandOverAhead(true);
   if (ended || PdfPagesJob::Running() >= MaxPdfsAhead()) return false;
-  std::unique_ptr<PdfReadAhead> pdf = PdfReadAhead::Start(bytes, [this] { return Stopped(); });
+  std::unique_ptr<PdfReadAhead> pdf =
+      PdfReadAhead::Start(bytes, Room(), [this] { return Stopped(); });
   if (!pdf) return false;
   ahead.push_back({source, std::move(pdf), {}});
   ++pdfsAhead;

@@ -1,10 +1,15 @@
 #include "read/PdfReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,12 +88,51 @@ std::string PageLinkTargets(QPDFObjectHandle page) {
   return targets;
 }
 
+// Counts what passes through it, and ends the decoding once that exceeds the limit.
+class Measure final : public Pipeline {
+ public:
+  explicit Measure(uint64_t limit) : Pipeline("measure", nullptr), limit_(limit) {}
+  void write(unsigned char const*, size_t length) override {
+    bytes += length;
+    if (bytes > limit_) throw std::length_error("beyond the budget");
+  }
+  void finish() override {}
+  uint64_t bytes = 0;
+
+ private:
+  const uint64_t limit_;
+};
+
+// Whether the object streams of the document, which qpdf decodes whole in memory when it
+// resolves an object in one, inflate to no more than budget bytes together. Measured by
+// decoding each through a pipeline that keeps nothing.
+bool ObjectStreamsWithin(QPDF& pdf, uint64_t budget) {
+  std::set<int> streams;
+  for (const auto& [object, entry] : pdf.getXRefTable()) {
+    if (entry.getType() == 2) streams.insert(entry.getObjStreamNumber());
+  }
+  uint64_t total = 0;
+  for (const int number : streams) {
+    QPDFObjectHandle stream = pdf.getObjectByID(number, 0);
+    if (!stream.isStream()) continue;
+    Measure measure(budget - total);
+    try {
+      stream.pipeStreamData(&measure, 0, qpdf_dl_all, true);
+    } catch (const std::exception&) {
+    }
+    if (measure.bytes > budget - total) return false;
+    total += measure.bytes;
+  }
+  return true;
+}
+
 // The link targets of every page, by page number, read from the document's objects: the page
 // tree, each page's annotations and their actions. Neither a page's content nor its text is
 // looked at, so this costs a small part of what laying a page out for its text costs. A page
 // whose objects are damaged beyond repair gives no targets, the pages around it theirs; a
-// document that needs a password gives none.
-std::vector<std::string> LinkTargetsByPage(std::string_view bytes) {
+// document that needs a password gives none, and so does one whose object streams would
+// inflate to more than budget bytes (the pages are read all the same).
+std::vector<std::string> LinkTargetsByPage(std::string_view bytes, uint64_t budget) {
   // Every pipeline discards and is set before any thread can see the logger: the reads of
   // several threads share it without writing to it.
   static const std::shared_ptr<QPDFLogger> silent = [] {
@@ -105,6 +149,7 @@ std::vector<std::string> LinkTargetsByPage(std::string_view bytes) {
     pdf.setSuppressWarnings(true);
     // Read where it lies: qpdf keeps a pointer to the bytes, no copy.
     pdf.processMemoryFile("document", bytes.data(), bytes.size());
+    if (!ObjectStreamsWithin(pdf, budget)) return pages;
     for (const QPDFObjectHandle& page : pdf.getAllPages()) {
       pages.emplace_back();
       try {
@@ -119,8 +164,18 @@ std::vector<std::string> LinkTargetsByPage(std::string_view bytes) {
   return pages;
 }
 
-std::vector<std::string> LinksOf(std::string_view bytes) {
-  return MayHoldUrlLinks(bytes) ? LinkTargetsByPage(bytes) : std::vector<std::string>();
+// The most the object streams of a document may inflate to for its link pass: what the page
+// process may take for the same document (read/PdfTextMain.cpp), and never more than room.
+uint64_t LinkBudget(std::string_view bytes, size_t room) {
+  const uint64_t floor = uint64_t(256) << 20;
+  const uint64_t size = bytes.size();
+  const uint64_t cap = size > (uint64_t(1) << 56) ? uint64_t(1) << 62 : std::max(floor, size * 100);
+  return std::min<uint64_t>(cap, room);
+}
+
+std::vector<std::string> LinksOf(std::string_view bytes, size_t room) {
+  return MayHoldUrlLinks(bytes) ? LinkTargetsByPage(bytes, LinkBudget(bytes, room))
+                                : std::vector<std::string>();
 }
 
 // Hands out each page's text, then the targets of that page's links; gives false when out asks
@@ -154,7 +209,7 @@ class PdfReader final : public Reader {
  public:
   void Read(std::string_view bytes, ReaderOutput& out) const override {
     if (out.Stopped()) return;
-    const std::vector<std::string> links = LinksOf(bytes);
+    const std::vector<std::string> links = LinksOf(bytes, out.Room());
     PageTexts pages(links, out);
     const auto page = [&pages](std::string_view text) { return pages(text); };
     const PdfPagesResult result = ReadPdfPagesInProcess(bytes, page, [&] { return out.Stopped(); });
@@ -173,13 +228,13 @@ PdfReadAhead::PdfReadAhead(std::vector<std::string> links, std::unique_ptr<PdfPa
     : links_(std::move(links)), job_(std::move(job)) {}
 PdfReadAhead::~PdfReadAhead() = default;
 
-std::unique_ptr<PdfReadAhead> PdfReadAhead::Start(std::string_view bytes,
+std::unique_ptr<PdfReadAhead> PdfReadAhead::Start(std::string_view bytes, size_t room,
                                                   const std::function<bool()>& stopped) {
   std::unique_ptr<PdfPagesJob> job = PdfPagesJob::Start(bytes, stopped);
   if (!job) return nullptr;
   // The link targets now, while the bytes are there: the container's reader frees them when it
   // goes on.
-  return std::unique_ptr<PdfReadAhead>(new PdfReadAhead(LinksOf(bytes), std::move(job)));
+  return std::unique_ptr<PdfReadAhead>(new PdfReadAhead(LinksOf(bytes, room), std::move(job)));
 }
 
 bool PdfReadAhead::Ready() {

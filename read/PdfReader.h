@@ -33,7 +33,8 @@ class PdfPagesJob;
 class PdfReadAhead {
  public:
   // nullptr when no page process takes the document: the caller reads it with the reader above.
-  static std::unique_ptr<PdfReadAhead> Start(std::string_view bytes,
+  // room bounds what its link pass may inflate, as ReaderOutput::Room does for the reader.
+  static std::unique_ptr<PdfReadAhead> Start(std::string_view bytes, size_t room,
                                              const std::function<bool()>& stopped);
   ~PdfReadAhead();
   // True once every page has come, when Finish will not wait.

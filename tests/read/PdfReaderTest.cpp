@@ -153,6 +153,27 @@ TEST_P(PdfReader, FindsLinkTargetsWhereverTheDocumentKeepsThem) {
   }
 }
 
+// The link pass reads the document's objects here, in the scanning process: an object stream
+// that inflates beyond the budget (a link hidden among megabytes of padding) is not decoded, and
+// the pages are read all the same.
+TEST_P(PdfReader, LinkTargetsAreLookedForWithinTheBudget) {
+  // The page's annotations: its link, then a reference to a large string packed beside it.
+  const std::string pdf =
+      Rewrite(MakePdf({{"Page text here", {"mailto:deep@example.com"}, {"7 0 R"}}}, "",
+                      {"(" + std::string(size_t(4) << 20, 'x') + ")"}),
+              Rewriting::ObjectStreams);
+  ASSERT_LT(pdf.size(), size_t(64) << 10);
+  RecordingOutput small;
+  small.room = size_t(2) << 20;
+  MakePdfReader()->Read(pdf, small);
+  EXPECT_NE(small.All().find("Page text here"), std::string::npos) << small.All();
+  EXPECT_EQ(small.All().find("deep@example.com"), std::string::npos) << small.All();
+  RecordingOutput large;
+  large.room = size_t(16) << 20;
+  MakePdfReader()->Read(pdf, large);
+  EXPECT_NE(large.All().find("mailto:deep@example.com\n"), std::string::npos) << large.All();
+}
+
 TEST_P(PdfReader, StopsBetweenPages) {
   RecordingOutput out;
   out.stopAfterTexts = 1;
