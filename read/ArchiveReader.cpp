@@ -73,10 +73,11 @@ enum class Member {
   End,           // reading should end
 };
 
-// Reads the current member's data, at most room bytes, and skips one above sizeLimit. One larger
-// than kHoldBytes is offered in pieces. Keeps what was read before a damaged part.
-Member ReadMember(archive* a, ReaderOutput& out, std::string_view name, size_t room,
-                  size_t sizeLimit, std::string& data) {
+// Reads the current member's data, and skips one above sizeLimit. One larger than kHoldBytes is
+// offered in pieces: taken in pieces, at most streamRoom bytes of it are read; held whole, at
+// most holdRoom. Keeps what was read before a damaged part.
+Member ReadMember(archive* a, ReaderOutput& out, std::string_view name, size_t holdRoom,
+                  size_t streamRoom, size_t sizeLimit, std::string& data) {
   data.clear();
   char block[kBlock];
   bool streaming = false;
@@ -92,8 +93,12 @@ Member ReadMember(archive* a, ReaderOutput& out, std::string_view name, size_t r
       if (got == ARCHIVE_WARN) continue;
       break;
     }
+    const size_t room = streaming ? streamRoom : whole ? holdRoom : std::min(holdRoom, streamRoom);
     size_t take = static_cast<size_t>(got);
-    if (take > room - total) {
+    if (total > room) {
+      take = 0;
+      beyondRoom = true;
+    } else if (take > room - total) {
       if (total + take > sizeLimit) return Member::Skipped;
       take = room - total;
       beyondRoom = true;
@@ -156,6 +161,7 @@ class ArchiveReader : public Reader {
       if (!raw && archive_entry_filetype(entry) != AE_IFREG) continue;
       if (archive_entry_is_encrypted(entry)) continue;
       const size_t room = out.Room();
+      const size_t streamRoom = out.StreamRoom();
       const size_t sizeLimit = out.SizeLimit();
       const bool tooLarge = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
                             static_cast<uint64_t>(archive_entry_size(entry)) > sizeLimit;
@@ -165,8 +171,9 @@ class ArchiveReader : public Reader {
         if (!path) path = archive_entry_pathname(entry);
         if (path) name = path;
       }
-      const Member member =
-          tooLarge ? Member::Skipped : ReadMember(a.get(), out, name, room, sizeLimit, data);
+      const Member member = tooLarge
+                                ? Member::Skipped
+                                : ReadMember(a.get(), out, name, room, streamRoom, sizeLimit, data);
       if (member == Member::End) return;
       if ((member == Member::Whole || member == Member::FirstPart) && !out.File(name, data)) {
         return;

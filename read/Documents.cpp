@@ -39,6 +39,7 @@ struct Session {
   DocumentOptions options;
   DocumentTexts& out;
   uint64_t budget;  // bytes still allowed to nested files and decoded texts
+  uint64_t holdLimit = std::numeric_limits<uint64_t>::max();  // see Room
   bool ended = false;
   std::deque<Ahead> ahead;
   size_t pdfsAhead = 0;      // in ahead
@@ -78,7 +79,11 @@ struct Session {
                : std::numeric_limits<size_t>::max();
   }
 
-  size_t Room() const {
+  // What a nested file held whole may take: within the budget, and no more than the factor
+  // allows (at least 256 MiB): the floor of the budget is for text that streams through.
+  size_t Room() const { return static_cast<size_t>(std::min<uint64_t>(StreamRoom(), holdLimit)); }
+
+  size_t StreamRoom() const {
     uint64_t room = budget;
     if (options.sizeLimitBytes > 0) room = std::min(room, options.sizeLimitBytes);
     return static_cast<size_t>(std::min<uint64_t>(room, std::numeric_limits<size_t>::max()));
@@ -283,6 +288,8 @@ class LevelOutput : public ReaderOutput {
 
   size_t Room() const override { return session_.ended ? 0 : session_.Room(); }
 
+  size_t StreamRoom() const override { return session_.ended ? 0 : session_.StreamRoom(); }
+
   size_t SizeLimit() const override { return session_.SizeLimit(); }
 
   bool Stopped() override { return session_.Stopped(); }
@@ -353,6 +360,13 @@ void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string
                                      ? std::numeric_limits<uint64_t>::max()
                                      : size * factor);
   Session session(options, out, budget);
+  // A file held whole may take what the factor allows, and at least as much as a page process
+  // may for a PDF.
+  constexpr uint64_t kLeastHeld = uint64_t(256) << 20;
+  session.holdLimit =
+      std::max(kLeastHeld, factor != 0 && size > std::numeric_limits<uint64_t>::max() / factor
+                               ? std::numeric_limits<uint64_t>::max()
+                               : size * factor);
   session.Read(0, std::string(displayName), kind, bytes);
   session.FinishAhead();
 }

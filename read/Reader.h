@@ -26,6 +26,9 @@ class ReaderOutput {
   // expansion budget): a reader that decompresses never produces more than this for one member,
   // and skips a member that would exceed it.
   virtual size_t Room() const = 0;
+  // The most bytes of a nested file that goes over in pieces (FilePiece), never held whole: what
+  // is left of the budget, within the size limit. Room bounds what a reader holds at once.
+  virtual size_t StreamRoom() const { return Room(); }
   // The size limit alone. A reader that can hand over the first part of a member (archives)
   // skips only a member above this, and gives one that just overdraws the budget (Room) up to
   // the budget: its first part.
