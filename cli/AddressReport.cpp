@@ -107,6 +107,22 @@ void AddressReport::AppendAt(std::string_view address, const AddressPlace& place
   if (record < records_.size()) records_[record].place = place;
 }
 
+bool AddressReport::Merge(std::string_view address, std::string_view source,
+                          const AddressPlace& place, uint64_t count) {
+  if (const uint32_t held = index_.EntryOf(address)) {
+    return !__builtin_add_overflow(counts_[held], count, &counts_[held]);
+  }
+  const size_t entry = index_.EntryBound();
+  index_.Insert(address);
+  counts_.resize(index_.EntryBound());
+  counts_[entry] = count;
+  // The addresses of one source come one after another: the source is kept once for them.
+  if (sources_.empty() || sources_.back() != source) sources_.emplace_back(source);
+  records_.push_back(
+      {static_cast<uint32_t>(entry), static_cast<uint32_t>(sources_.size() - 1), place});
+  return true;
+}
+
 void AddressReport::SourceBegins(std::string_view source, SourceStep step) {
   tracker_.SourceBegins(source, step);
   sourceKept_ = false;

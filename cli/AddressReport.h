@@ -33,6 +33,12 @@ class AddressReport : public SourcedSink {
 
   size_t size() const { return records_.size(); }
 
+  // An address line of a part that this program wrote, for merging parts: a new address is kept
+  // with its source and place (line 0: none), one held already has the count added to its own.
+  // Not mixed with the sink's calls. False, changing nothing, when the sum would not fit.
+  bool Merge(std::string_view address, std::string_view source, const AddressPlace& place,
+             uint64_t count);
+
   // The first line of the output (the CSV header), possibly empty, with its line end.
   static std::string_view Header(ReportFormat format);
   // Calls line(text) for each address's line, with its line end, in the order found.

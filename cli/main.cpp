@@ -21,6 +21,7 @@
 
 #include "cli/AddressReport.h"
 #include "cli/FolderCommand.h"
+#include "cli/PartMerge.h"
 #include "cli/Progress.h"
 #include "cli/UrlsCommand.h"
 #include "engine/DataFolder.h"
@@ -35,6 +36,7 @@
 #include "scan/FolderWalk.h"
 #include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
+#include "scan/UrlFetch.h"
 
 #ifndef TESSARINE_VERSION
 #define TESSARINE_VERSION "0.0.0.0"
@@ -49,9 +51,22 @@ constexpr const char* kUsage =
     "       tessarine-cli [options] text          (reads the text from standard input)\n"
     "       tessarine-cli [options] folder DIR    (every file under DIR that passes the options)\n"
     "       tessarine-cli [options] urls LISTFILE (the web pages listed, one URL per line)\n"
+    "       tessarine-cli [options] merge PART... (partial results of one format joined)\n"
+    "       tessarine-cli [options] list folder DIR | file PATH... | urls LISTFILE\n"
+    "                                             (the work of that command, in its order)\n"
+    "       tessarine-cli [options] listed LIST  (files of a folder list, read as folder does)\n"
     "\n"
     "Finds the e-mail addresses in files or text and prints each one once, letter case\n"
     "ignored, in the order found.\n"
+    "\n"
+    "A scan can be made in parts and merged: merge reads results that tessarine-cli wrote in\n"
+    "the format that --format names (\"-\" reads standard input), in the order given, and prints\n"
+    "exactly what one run over all their sources in that order prints: first spelling, source,\n"
+    "line and offset kept, counts added up. list checks the options as the command it lists\n"
+    "would and prints its work in the order it takes it, each item followed by a NUL byte: for\n"
+    "folder and file the size in bytes, a tab and the path of each file the walk would scan\n"
+    "(with the same folder options) or each PATH; for urls each URL as fetched.\n"
+    "listed reads such a folder list (\"-\": standard input) as folder reads the files it walks.\n"
     "\n"
     "Options:\n"
     "  --format FORMAT  text (the default): one address a line; csv: RFC 4180 with a header\n"
@@ -69,8 +84,10 @@ constexpr const char* kUsage =
     "                   ../share/tessarine from its directory when installed)\n"
     "  --exclude FILE   switch the exclusion filter on, with the entries of FILE\n"
     "  -o FILE          write the addresses to FILE (replaced whole) instead of standard output\n"
-    "  -j N             file, folder: read and extract on N threads, 1 to 1024 (default: one per\n"
-    "                   core); the output is the same whatever N\n"
+    "  -j N             file, folder, listed: read and extract on N threads, 1 to 1024\n"
+    "                   (default: one per core); the output is the same whatever N\n"
+    "  The folder options apply to folder, list folder and listed (which takes the size limit\n"
+    "  for files nested in documents from them):\n"
     "  --mask MASK      folder: scan only files whose name matches MASK (\"*\" any run, \"?\" one\n"
     "                   character, case ignored; default \"*.*\", every name)\n"
     "  --no-recursive   folder: scan only the files directly in DIR\n"
@@ -78,9 +95,9 @@ constexpr const char* kUsage =
     "  --no-size-limit  folder: scan files of any size\n"
     "  --include-hidden folder: also scan files whose name starts with \".\"\n"
     "  --include-system folder: do not skip FIFOs, sockets and devices (never read anyway)\n"
-    "  --read-documents file, folder, urls: look inside documents, mail and archives; each\n"
-    "                   file, member and page is recognised by its content and read as what\n"
-    "                   it is (mail, mbox, HTML, ZIP, TAR, gzip, bzip2, xz, zstd, 7z...)\n"
+    "  --read-documents file, folder, listed, urls: look inside documents, mail and archives;\n"
+    "                   each file, member and page is recognised by its content and read as\n"
+    "                   what it is (mail, mbox, HTML, ZIP, TAR, gzip, bzip2, xz, zstd, 7z...)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -91,8 +108,9 @@ constexpr const char* kUsage =
     "the other. Lines end at CR LF, CR or LF.\n"
     "\n"
     "Exit status: 0 on success; 2 on a usage error, when --exclude names no file that can be\n"
-    "read, or when a PATH, DIR or LISTFILE names nothing of its kind (a PATH that is a folder\n"
-    "included); 1 when a PATH or LISTFILE exists but cannot be read (a FIFO, a device, no\n"
+    "read, when a PATH, DIR or LISTFILE names nothing of its kind (a PATH that is a folder\n"
+    "included), or when a PART or LIST is not what its command reads; 1 when a PATH or LISTFILE "
+    "exists but cannot be read (a FIFO, a device, no\n"
     "permission) or when the output cannot be written. Each problem is named on standard\n"
     "error. The other PATHs are still scanned, and the status is the highest of theirs.\n";
 
@@ -348,29 +366,48 @@ struct PathBatch {
   }
 };
 
+// How a list of paths is read: as the file command reads its PATHs, or as the folder scan reads
+// the files it walks.
+struct PathReading {
+  bool readDocuments = false;
+  // As walked: a file that is gone or cannot be read adds nothing, silently, and "-" is a file
+  // of that name, as in a folder scan.
+  bool asWalked = false;
+  // The largest file nested in a document; 0: any. The file command, like the Scan File page,
+  // has no limit of its own; a folder scan holds nested files to its size limit.
+  uint64_t nestedLimit = 0;
+};
+
 // Scans each path into found; complains of each that cannot be scanned, and goes on. Returns the
 // highest status of any path. The paths are read on `threads` threads; the addresses and the
 // complaints come out in the order of the paths, as from one thread.
-int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool readDocuments,
+int ScanFiles(const std::vector<std::string>& paths, unsigned threads, const PathReading& reading,
               const ExtractContext& context, AddressSink& found) {
+  const bool readDocuments = reading.readDocuments;
+  auto open = [&reading](const std::string& path) {
+    InputFile input =
+        reading.asWalked ? OpenRegularInputFile(path) : OpenInputFile(path, reading.readDocuments);
+    return input;
+  };
   int status = 0;
+  auto complain = [&](const std::string& path, const InputFile& input) {
+    if (input.status == 0 || reading.asWalked) return;
+    Complain(path, input.problem);
+    status = std::max(status, input.status);
+  };
   // One path is read by one thread whatever the pool: a pool would only add its hand-over.
   if (threads <= 1 || paths.size() == 1) {
     for (const auto& path : paths) {
-      InputFile input = OpenInputFile(path, readDocuments);
+      InputFile input = open(path);
       if (input.fd >= 0) {
         if (!readDocuments) found.SourceBegins(path, AddressSink::SourceStep::kNew);
-        // Read as documents, as on the Scan File page: no size limit of its own.
-        const int error = readDocuments
-                              ? ScanOpenDocumentForEmails(input.fd, path, found, context, 0)
-                              : ScanOpenFileForEmails(input.fd, found, context);
+        const int error = readDocuments ? ScanOpenDocumentForEmails(input.fd, path, found, context,
+                                                                    reading.nestedLimit)
+                                        : ScanOpenFileForEmails(input.fd, found, context);
         ::close(input.fd);
         if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
       }
-      if (input.status != 0) {
-        Complain(path, input.problem);
-        status = std::max(status, input.status);
-      }
+      complain(path, input);
     }
     return status;
   }
@@ -380,20 +417,18 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, bool read
     if (scan.readError != 0) {
       scan.input = {-1, 1, std::string("cannot be read: ") + std::strerror(scan.readError)};
     }
-    if (scan.input.status != 0) {
-      Complain(paths[next], scan.input.problem);
-      status = std::max(status, scan.input.status);
-    }
+    complain(paths[next], scan.input);
     ++next;
   };
   const FileAddresses::Record record = FileAddresses::RecordFor(found);
-  auto scanPath = [record, readDocuments, &context](const std::string& path, PathScan& scan) {
-    scan.input = OpenInputFile(path, readDocuments);
+  auto scanPath = [record, &reading, &open, &context](const std::string& path, PathScan& scan) {
+    scan.input = open(path);
     if (scan.input.fd < 0) return;
     scan.found.SetRecord(record);
-    if (readDocuments) {
-      // As on the Scan File page: no size limit of its own; the read tells the sources itself.
-      scan.readError = ScanOpenDocumentForEmails(scan.input.fd, path, scan.found, context, 0);
+    if (reading.readDocuments) {
+      // The read tells the sources itself.
+      scan.readError =
+          ScanOpenDocumentForEmails(scan.input.fd, path, scan.found, context, reading.nestedLimit);
     } else {
       scan.found.SourceBegins(path, AddressSink::SourceStep::kNew);
       scan.readError = ScanOpenFileForEmails(scan.input.fd, scan.found, context);
@@ -518,9 +553,72 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+unsigned ThreadsOf(const Options& options) {
+  return options.threads == 0 ? DefaultScanThreads() : options.threads;
+}
+
 int RunFileCommand(const Options& options, const ExtractContext& context, AddressSink& found) {
-  return ScanFiles(options.arguments, options.threads == 0 ? DefaultScanThreads() : options.threads,
-                   options.readDocuments, context, found);
+  PathReading reading;
+  reading.readDocuments = options.readDocuments;
+  return ScanFiles(options.arguments, ThreadsOf(options), reading, context, found);
+}
+
+// Reads a list that `list folder` printed: each record the size, a tab, the path, then a NUL.
+// Gives 0, or the exit status after a line on standard error when it cannot be read or is no
+// such list.
+int ReadFolderList(const std::string& listFile, std::vector<std::string>& paths) {
+  InputFile input =
+      listFile == kStandardInput ? OpenInputFile(listFile) : OpenRegularInputFile(listFile);
+  if (input.fd < 0) {
+    Complain(listFile, input.problem);
+    return input.status;
+  }
+  std::string list;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(input.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Complain(listFile, std::string("cannot be read: ") + std::strerror(errno));
+      ::close(input.fd);
+      return 1;
+    }
+    if (n == 0) break;
+    list.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(input.fd);
+  size_t record = 0;
+  for (std::string_view rest = list; !rest.empty();) {
+    ++record;
+    const size_t end = rest.find('\0');
+    const std::string_view entry = rest.substr(0, end);
+    const size_t tab = entry.find('\t');
+    uint64_t size = 0;
+    const bool sized =
+        tab != std::string_view::npos && tab > 0 &&
+        std::from_chars(entry.data(), entry.data() + tab, size).ptr == entry.data() + tab;
+    if (end == std::string_view::npos || !sized || tab + 1 == entry.size()) {
+      Complain(listFile, "record " + std::to_string(record) +
+                             ": not a size, a tab and a path ended by a NUL byte, as list folder "
+                             "prints them");
+      return 2;
+    }
+    paths.emplace_back(entry.substr(tab + 1));
+    rest.remove_prefix(end + 1);
+  }
+  return 0;
+}
+
+int RunListedCommand(const Options& options, const ExtractContext& context, AddressSink& found) {
+  std::vector<std::string> paths;
+  if (const int status = ReadFolderList(options.arguments.front(), paths)) return status;
+  PathReading reading;
+  reading.readDocuments = options.readDocuments;
+  reading.asWalked = true;
+  const FolderScanOptions& folder = options.folder.scan;
+  reading.nestedLimit = folder.skipBigFiles ? folder.sizeLimitBytes : 0;
+  if (paths.empty()) return 0;
+  return ScanFiles(paths, ThreadsOf(options), reading, context, found);
 }
 
 int RunTextCommand(const Options&, const ExtractContext& context, AddressSink& found) {
@@ -569,6 +667,24 @@ const Command kCommands[] = {
        return a.size() == 1 ? nullptr : "folder needs one DIR";
      },
      RunFolder},
+    {"listed",
+     [](const std::vector<std::string>& a) {
+       return a.size() == 1 ? nullptr : "listed needs one LIST";
+     },
+     RunListedCommand},
+    // These two print no addresses of a scan: main runs them itself.
+    {"merge",
+     [](const std::vector<std::string>& a) {
+       return a.empty() ? "merge needs at least one PART" : nullptr;
+     },
+     nullptr},
+    {"list",
+     [](const std::vector<std::string>& a) {
+       const bool fits = (a.size() == 2 && (a[0] == "folder" || a[0] == "urls")) ||
+                         (a.size() >= 2 && a[0] == "file");
+       return fits ? nullptr : "list needs folder DIR, file PATH... or urls LISTFILE";
+     },
+     nullptr},
 };
 
 // The command that options name, or the exit status of a usage error.
@@ -577,14 +693,20 @@ std::variant<const Command*, int> FindCommand(const Options& options) {
   for (const Command& command : kCommands) {
     if (options.command != command.name) continue;
     if (const char* error = command.checkArguments(options.arguments)) return UsageError(error);
-    if (options.folder.given && options.command != "folder") {
-      return UsageError("the folder options apply to the folder command only");
+    // A list takes the options of the command whose work it lists, checked the same way.
+    const std::string& scan =
+        options.command == "list" ? options.arguments.front() : options.command;
+    if (options.folder.given && scan != "folder" && scan != "listed") {
+      return UsageError("the folder options apply to folder, list folder and listed only");
     }
-    if (options.threadsGiven && options.command != "file" && options.command != "folder") {
-      return UsageError("-j applies to the file and folder commands only");
+    if (options.threadsGiven && scan != "file" && scan != "folder" && scan != "listed") {
+      return UsageError("-j applies to the file, folder and listed commands only");
     }
-    if (options.readDocuments && options.command == "text") {
-      return UsageError("--read-documents applies to file, folder and urls");
+    if (options.readDocuments && (scan == "text" || scan == "merge")) {
+      return UsageError("--read-documents applies to file, folder, listed and urls");
+    }
+    if (scan == "merge" && (!options.dataDir.empty() || !options.excludeFile.empty())) {
+      return UsageError("merge reads no lists: --data-dir and --exclude do not apply to it");
     }
     return &command;
   }
@@ -651,6 +773,108 @@ int WriteResult(const Options& options, const AddressList& list, const AddressRe
   return 0;
 }
 
+// Joins the parts into one result and writes it; nothing is written when a part cannot be taken.
+int RunMerge(const Options& options) {
+  PartFormat format = PartFormat::kText;
+  if (options.format == OutputFormat::kCsv) format = PartFormat::kCsv;
+  if (options.format == OutputFormat::kJsonl) format = PartFormat::kJsonl;
+  AddressList list;
+  AddressReport report;
+  PartMerger merger(format, list, report);
+  for (const std::string& part : options.arguments) {
+    const InputFile input = OpenInputFile(part);
+    if (input.fd < 0) {
+      Complain(part, input.problem);
+      return input.status;
+    }
+    const bool merged = merger.Merge(
+        [fd = input.fd](char* buffer, size_t size) { return ::read(fd, buffer, size); });
+    ::close(input.fd);
+    if (!merged) {
+      const PartProblem& problem = merger.problem();
+      Complain(part,
+               (problem.line ? "line " + std::to_string(problem.line) + ": " : "") + problem.what);
+      return problem.status;
+    }
+  }
+  if (const int failed = WriteResult(options, list, report)) return failed;
+  std::_Exit(0);
+}
+
+// Prints the work of a folder, file or urls command in its order, each item followed by a NUL:
+// files as "size<TAB>path" (a PATH that cannot be looked at, or "-", with size 0), a list's URLs
+// as fetched.
+int RunList(const Options& options) {
+  const std::string& kind = options.arguments[0];
+  const std::string& where = options.arguments[1];
+  std::vector<std::string> urls;
+  if (kind == "file") {
+    // The PATHs as given: the scan of a part says what is wrong with one.
+  } else if (kind == "folder") {
+    if (!FolderExists(where)) {
+      std::cerr << "tessarine-cli: " << where << ": no such folder\n";
+      return 2;
+    }
+  } else {
+    if (!FileExists(where)) {
+      std::cerr << "tessarine-cli: " << where << ": no such file\n";
+      return 2;
+    }
+    TextFileLines lines = ReadTextFileLines(where);
+    if (!lines.ok()) {
+      std::cerr << "tessarine-cli: " << lines.error() << "\n";
+      return 1;
+    }
+    urls = std::move(lines.value());
+  }
+  const OutputWriter write = [&](int fd, std::string& error) {
+    constexpr size_t kChunk = size_t(256) << 10;
+    std::string chunk;
+    chunk.reserve(kChunk);
+    bool ok = true;
+    auto add = [&](std::string_view item) {
+      if (!ok) return;
+      chunk += item;
+      chunk += '\0';
+      if (chunk.size() >= kChunk) {
+        ok = WriteAll(fd, chunk, error);
+        chunk.clear();
+      }
+    };
+    if (kind == "file") {
+      for (size_t i = 1; i < options.arguments.size(); ++i) {
+        struct stat st {};
+        const std::string& path = options.arguments[i];
+        const bool sized = path != kStandardInput && ::stat(path.c_str(), &st) == 0;
+        add(std::to_string(sized ? static_cast<uint64_t>(st.st_size) : 0) + '\t' + path);
+      }
+    } else if (kind == "folder") {
+      FolderScanOptions scan = options.folder.scan;
+      scan.folder = where;
+      ListFolderTree(scan, [&](std::string_view path, uint64_t size) {
+        add(std::to_string(size) + '\t' + std::string(path));
+      });
+    } else {
+      for (const std::string& line : urls) {
+        const std::string_view url = ListedUrl(line);
+        if (!url.empty()) add(url);
+      }
+    }
+    return ok && WriteAll(fd, chunk, error);
+  };
+  std::string error;
+  if (options.outputFile.empty()) {
+    if (!write(STDOUT_FILENO, error)) {
+      std::cerr << "tessarine-cli: cannot write the output: " << error << "\n";
+      return 1;
+    }
+  } else if (!WriteFileAtomically(options.outputFile, write, error)) {
+    std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // Parse, dispatch, write.
@@ -659,8 +883,11 @@ int main(int argc, char** argv) {
   if (const std::optional<int> exit = ParseArguments(argc, argv, options)) return *exit;
   const auto command = FindCommand(options);
   if (const int* usageError = std::get_if<int>(&command)) return *usageError;
+  if (options.command == "merge") return RunMerge(options);
+  // A list loads the lists too, so that what would stop the scan stops it first.
   RunLists lists;
   if (const int status = LoadLists(options, lists)) return status;
+  if (options.command == "list") return RunList(options);
   // On the main thread, before any thread that reads documents starts.
   if (options.readDocuments) PrepareDocumentReaders();
   // The text output keeps its plain list; only the other formats pay for counts and places.

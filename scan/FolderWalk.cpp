@@ -460,4 +460,14 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   pool.Finish();
 }
 
+void ListFolderTree(const FolderScanOptions& options,
+                    const std::function<void(std::string_view path, uint64_t size)>& visit) {
+  FileWalk walk(options);
+  int folderFd = -1;
+  const std::string* name = nullptr;
+  std::string path;
+  uint64_t size = 0;
+  while (walk.Next(folderFd, name, path, size)) visit(path, size);
+}
+
 }  // namespace tessarine

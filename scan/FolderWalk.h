@@ -90,4 +90,10 @@ bool FileMaskMatches(std::string_view name, std::string_view mask);
 // ends the walk and comes out of the call, after every worker has ended.
 void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink);
 
+// The files that ScanFolderTree would scan, in its order: calls visit(path, size) with each
+// file's path as the scan names it and the size the walk saw. Reads no file. The options'
+// threads, readDocuments and fileReached play no part. Stops as ScanFolderTree does. Any thread.
+void ListFolderTree(const FolderScanOptions& options,
+                    const std::function<void(std::string_view path, uint64_t size)>& visit);
+
 }  // namespace tessarine

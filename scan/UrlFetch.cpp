@@ -44,12 +44,16 @@ std::string FetchUrlInWorker(const std::string& url, const EventPump& pump,
   return page.get();
 }
 
+std::string_view ListedUrl(std::string_view line) {
+  return Trim(line);
+}
+
 void ScanUrlListLines(const std::vector<std::string>& lines, AddressSink& sink,
                       const PageFetcher& fetch, const ExtractContext& context, bool readDocuments) {
   for (const std::string& line : lines) {
     context.pump.Run();
     if (context.stop.Requested()) break;
-    const std::string_view url = Trim(line);
+    const std::string_view url = ListedUrl(line);
     if (url.empty()) continue;
     const std::string page = fetch(std::string(url));
     if (readDocuments) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Extract.h"
@@ -27,6 +28,9 @@ void UrlFetchWorker(std::string url, std::promise<std::string> page, bool wholeB
 // when the fetch failed or no thread could be started.
 std::string FetchUrlInWorker(const std::string& url, const EventPump& pump,
                              const std::atomic<bool>* cancel, bool wholeBody = false);
+
+// The URL that a line of a URL list names: the line trimmed; empty for a line that names none.
+std::string_view ListedUrl(std::string_view line);
 
 using PageFetcher = std::function<std::string(const std::string& url)>;
 
