@@ -15,10 +15,15 @@ fail() {
 
 # The files, and nothing else: a file that is not listed is as much a fault as one missing.
 (cd "$PREFIX" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort) >"$work/files"
-diff -u "$here/expected-files.txt" "$work/files" || fail "installed files differ from the list"
-for program in bin/tessarine bin/tessarine-cli; do
+# The tree has every component; the package leaves tessarine-dask's out, for one of its own.
+LC_ALL=C sort "$here/expected-files.txt" "$here/expected-dask-files.txt" >"$work/expected"
+diff -u "$work/expected" "$work/files" || fail "installed files differ from the list"
+for program in bin/tessarine bin/tessarine-cli bin/tessarine-dask; do
   [ -x "$PREFIX/$program" ] || fail "$program is not executable"
 done
+
+"$PREFIX/bin/tessarine-dask" --help | grep -q '^Usage: tessarine-dask' ||
+  fail "tessarine-dask --help said no usage"
 
 version=$("$PREFIX/bin/tessarine-cli" --version)
 [ "$version" = "tessarine-cli $VERSION" ] || fail "--version said: $version"
