@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The README's GNU parallel form of a folder scan, run as it stands there with the installed
-# tessarine-cli on a small tree, gives exactly what one `tessarine-cli folder` run gives: the
-# same addresses, order and spelling. The tree is made so that any other order of its folders
-# changes the result, which the test also shows with plain byte order.
+# tessarine-cli on a small tree (in blocks of one or two files), gives exactly what one
+# `tessarine-cli folder` run gives: the same addresses, order, spelling, sources, places and
+# counts. The tree is made so that any other order of its folders changes the result, which the
+# test also shows with plain byte order.
 set -euo pipefail
 trap 'echo "FAIL: $BASH_COMMAND (line $LINENO)" >&2' ERR
 work=$(mktemp -d)
@@ -39,19 +40,25 @@ printf 'z@example.com\n' >"$tree/B c/.dot.txt"
 ln -s a "$tree/link-to-a"
 : >"$tree/a/empty.txt"
 
-tessarine-cli folder "$tree" >"$work/single.txt"
-[ "$(wc -l <"$work/single.txt")" -eq 11 ] || { echo "FAIL: one run found: $(cat "$work/single.txt")" >&2; exit 1; }
+tessarine-cli --format jsonl folder "$tree" >"$work/single.jsonl"
+[ "$(wc -l <"$work/single.jsonl")" -eq 11 ] || { echo "FAIL: one run found: $(cat "$work/single.jsonl")" >&2; exit 1; }
+grep -q '"address":"other@example.com",.*"count":1}' "$work/single.jsonl"
+grep -q '"address":"SHARED@example.com",.*"count":8}' "$work/single.jsonl"
 
-(cd "$work" && sed "s|^tree=.*|tree=$(printf '%q' "$tree")|" readme-form.sh | bash -eo pipefail)
-if ! diff -u "$work/single.txt" "$work/found.txt"; then
+# Blocks of about 100 bytes of the list: one or two files each.
+(cd "$work" && sed -e "s|^tree=.*|tree=$(printf '%q' "$tree")|" -e 's|--block 1M|--block 100|' \
+  readme-form.sh | bash -eo pipefail)
+grep -q -- '--block 1M' "$work/readme-form.sh"
+if ! diff -u "$work/single.jsonl" "$work/found.jsonl"; then
   echo "FAIL: the merged parts differ from one run" >&2
   exit 1
 fi
 
 # The fixture tells orders apart: folders in plain byte order merge to something else.
 find "$tree" -name '.?*' -prune -o -type d -print | LC_ALL=C sort |
-  parallel -k tessarine-cli --no-recursive folder {} | tessarine-cli text >"$work/byte-order.txt"
-if cmp -s "$work/single.txt" "$work/byte-order.txt"; then
+  parallel -k tessarine-cli --format jsonl --no-recursive folder {} |
+  tessarine-cli --format jsonl merge - >"$work/byte-order.jsonl"
+if cmp -s "$work/single.jsonl" "$work/byte-order.jsonl"; then
   echo "FAIL: the tree does not tell the walk's order from byte order" >&2
   exit 1
 fi
