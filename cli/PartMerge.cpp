@@ -214,16 +214,16 @@ bool PartMerger::Merge(const PartRead& read) {
   record_.clear();
   problem_ = {};
   std::string pending;  // a line not yet ended, carried over from the last read
-  std::string buffer(size_t(256) << 10, '\0');
+  if (buffer_.empty()) buffer_.resize(size_t(64) << 10);
   for (;;) {
-    const ssize_t got = read(buffer.data(), buffer.size());
+    const ssize_t got = read(buffer_.data(), buffer_.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       problem_ = {0, std::string("cannot be read: ") + std::strerror(errno), 1};
       return false;
     }
     if (got == 0) break;
-    std::string_view chunk(buffer.data(), static_cast<size_t>(got));
+    std::string_view chunk(buffer_.data(), static_cast<size_t>(got));
     for (size_t lf = chunk.find('\n'); lf != std::string_view::npos; lf = chunk.find('\n')) {
       ++line_;
       bool merged;

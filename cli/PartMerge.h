@@ -57,6 +57,7 @@ class PartMerger {
   uint64_t recordLine_ = 0;  // the line a CSV record that spans lines began on
   std::string record_;       // a CSV record read so far, while a quoted field spans lines
   std::string fields_[5];    // the fields of the last CSV record, reused
+  std::string buffer_;       // what each read brings, reused from part to part
 };
 
 }  // namespace tessarine
