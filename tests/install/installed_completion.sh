@@ -43,7 +43,7 @@ DRIVER
 all_options=$("$PREFIX/bin/tessarine-cli" --help | grep -oE '^  (-[-a-z]+)' | tr -d ' ' |
   { cat; echo --; } | LC_ALL=C sort | paste -sd ',')
 long_options=$(tr ',' '\n' <<<"$all_options" | grep -- '^--' | paste -sd ',')
-cases="tessarine-cli |file,folder,text,urls
+cases="tessarine-cli |file,folder,list,listed,merge,text,urls
 tessarine-cli f|file,folder
 tessarine-cli -|$all_options
 tessarine-cli --|$long_options
@@ -67,11 +67,21 @@ tessarine-cli --mask |
 tessarine-cli --max-size-mb |
 tessarine-cli --format |csv,jsonl,text
 tessarine-cli --format j|jsonl
-tessarine-cli --format csv |file,folder,text,urls
-tessarine-cli --data-dir x |file,folder,text,urls
-tessarine-cli -o out.txt --exclude x |file,folder,text,urls
-tessarine-cli -- |file,folder,text,urls
-tessarine-cli file -- -|-dash.txt"
+tessarine-cli --format csv |file,folder,list,listed,merge,text,urls
+tessarine-cli --data-dir x |file,folder,list,listed,merge,text,urls
+tessarine-cli -o out.txt --exclude x |file,folder,list,listed,merge,text,urls
+tessarine-cli -- |file,folder,list,listed,merge,text,urls
+tessarine-cli file -- -|-dash.txt
+tessarine-cli li|list,listed
+tessarine-cli list |file,folder,urls
+tessarine-cli list folder D|Dir one,Dir2
+tessarine-cli list folder x D|
+tessarine-cli list file a.txt D|Data.txt,Dir one,Dir2
+tessarine-cli list --i|--include-hidden,--include-system
+tessarine-cli listed D|Data.txt,Dir one,Dir2
+tessarine-cli listed x D|
+tessarine-cli merge a D|Data.txt,Dir one,Dir2
+tessarine-cli merge --r|"
 
 failures=0
 # With bash-completion: the completion is found by the command's name through XDG_DATA_DIRS.
