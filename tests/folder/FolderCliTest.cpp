@@ -252,7 +252,7 @@ TEST_F(FolderCli, RefusesWhatIsNoFolderAndBadOptions) {
       {{"--max-size-mb", "100001", "folder", root}, "--max-size-mb"},
       {{"--max-size-mb", "12x", "folder", root}, "--max-size-mb"},
       {{"folder", root, "--mask"}, "--mask needs a mask"},
-      {{"--mask", "*.txt", "file", root + "/file.txt"}, "folder command only"},
+      {{"--mask", "*.txt", "file", root + "/file.txt"}, "folder, list folder and listed only"},
       {{"-j", "0", "folder", root}, "-j needs"},
       {{"-j", "1025", "folder", root}, "-j needs"},
       {{"-j", "2x", "folder", root}, "-j needs"},

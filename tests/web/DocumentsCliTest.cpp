@@ -97,7 +97,8 @@ TEST_F(DocumentsCli, FileAndFolder) {
 
   const RunResult text = Cli({"--read-documents", "text"});
   EXPECT_EQ(text.exitCode, 2);
-  EXPECT_NE(text.err.find("--read-documents applies to file, folder and urls"), std::string::npos);
+  EXPECT_NE(text.err.find("--read-documents applies to file, folder, listed and urls"),
+            std::string::npos);
   EXPECT_NE(Cli({"--help"}).out.find("--read-documents"), std::string::npos);
 }
 
