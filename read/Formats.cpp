@@ -8,6 +8,7 @@
 #include "read/MailReader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
+#include "read/SqliteReader.h"
 
 namespace tessarine {
 
@@ -36,6 +37,7 @@ constexpr Format kFormats[] = {
     {DocumentKind::Odp, "odp", &MakeOpenDocumentReader},
     {DocumentKind::Epub, "epub", &MakeEpubReader},
     {DocumentKind::Pdf, "pdf", &MakePdfReader},
+    {DocumentKind::Sqlite, "sqlite", &MakeSqliteReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

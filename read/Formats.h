@@ -27,6 +27,7 @@ enum class DocumentKind {
   Odp,
   Epub,
   Pdf,
+  Sqlite,  // an SQLite 3 database
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

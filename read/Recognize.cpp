@@ -182,7 +182,8 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
        DocumentKind::Compressed},                      // xz
       {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},  // zstd
       {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},   // 7z
-      {"%PDF-", DocumentKind::Pdf}};
+      {"%PDF-", DocumentKind::Pdf},
+      {std::string_view("SQLite format 3\0", 16), DocumentKind::Sqlite}};
   for (const auto& [signature, kind] : kSignatures) {
     if (StartsWith(bytes, signature)) return kind;
   }
