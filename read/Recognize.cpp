@@ -179,9 +179,16 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
       {std::string_view("\xFD"
                         "7zXZ\0",
                         6),
-       DocumentKind::Compressed},                      // xz
-      {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},  // zstd
-      {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},   // 7z
+       DocumentKind::Compressed},                                    // xz
+      {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},                // zstd
+      {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},                 // 7z
+      {"Rar!\x1A\x07", DocumentKind::Archive},                       // RAR 4 and 5
+      {std::string_view("MSCF\0\0\0\0", 8), DocumentKind::Archive},  // cabinet
+      {"xar!", DocumentKind::Archive},
+      {"!<arch>\n", DocumentKind::Archive},  // ar, and Debian packages
+      {"070707", DocumentKind::Archive},     // CPIO: portable, new and new with checksums
+      {"070701", DocumentKind::Archive},
+      {"070702", DocumentKind::Archive},
       {"%PDF-", DocumentKind::Pdf},
       {std::string_view("SQLite format 3\0", 16), DocumentKind::Sqlite}};
   for (const auto& [signature, kind] : kSignatures) {
@@ -192,6 +199,13 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
       bytes.substr(4, 6) == "\x31\x41\x59\x26\x53\x59") {
     return DocumentKind::Compressed;
   }
+  // LHA: a header size and checksum, then the method, "-lh5-" and the like.
+  if (bytes.size() >= 22 && bytes[2] == '-' && bytes[3] == 'l' &&
+      (bytes[4] == 'h' || bytes[4] == 'z') && bytes[6] == '-') {
+    return DocumentKind::Archive;
+  }
+  // ISO 9660: the first volume descriptor after 32 KiB of system area.
+  if (bytes.size() >= 0x8006 && bytes.substr(0x8001, 5) == "CD001") return DocumentKind::Archive;
   if (bytes.size() >= 263 && (bytes.substr(257, 6) == std::string_view("ustar\0", 6) ||
                               bytes.substr(257, 6) == "ustar ")) {
     return DocumentKind::Archive;
@@ -266,6 +280,8 @@ DocumentKind ZipKindByFirstMember(std::string_view bytes, std::string_view ext) 
 }
 
 DocumentKind KindOfText(std::string_view ext, std::string_view text) {
+  // Web archives are text up to their first record's content, and so is an ar archive of text.
+  if (StartsWith(text, "WARC/1.") || StartsWith(text, "!<arch>\n")) return DocumentKind::Archive;
   if (LooksLikeMbox(text)) return DocumentKind::Mbox;
   if (OpensWithMailHeaders(text)) return DocumentKind::Mail;
   const std::string lower = AsciiLower(ext);
@@ -306,7 +322,12 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   // what libmagic still calls a ZIP (an empty one, say) is what its name says.
   if (type == "application/zip") return ZipKindByName(ext);
   if (type == "application/x-tar" || type == "application/x-gtar" ||
-      type == "application/x-7z-compressed") {
+      type == "application/x-7z-compressed" || type == "application/x-rar" ||
+      type == "application/vnd.rar" || type == "application/vnd.ms-cab-compressed" ||
+      type == "application/x-iso9660-image" || type == "application/x-cpio" ||
+      type == "application/x-lha" || type == "application/x-lzh-compressed" ||
+      type == "application/x-xar" || type == "application/x-archive" ||
+      type == "application/vnd.debian.binary-package" || type == "application/warc") {
     return DocumentKind::Archive;
   }
   if (type == "application/gzip" || type == "application/x-gzip" || type == "application/x-bzip2" ||

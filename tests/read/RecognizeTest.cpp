@@ -89,6 +89,16 @@ const RecognizeCase kCases[] = {
     {"Bzip2", "x", MakeArchive(Container::Bzip2, {{"a.txt", kNote}}), DocumentKind::Compressed},
     {"Xz", "x", MakeArchive(Container::Xz, {{"a.txt", kNote}}), DocumentKind::Compressed},
     {"Zstd", "x", MakeArchive(Container::Zstd, {{"a.txt", kNote}}), DocumentKind::Compressed},
+    {"Rar", "x", MakeArchive(Container::Rar4, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Cab", "x", MakeArchive(Container::Cab, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Lha", "x", MakeArchive(Container::Lha, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Iso9660", "x", MakeArchive(Container::Iso9660, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Cpio", "x", MakeArchive(Container::Cpio, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Xar", "x", MakeArchive(Container::Xar, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"ArOfText", "x", MakeArchive(Container::Ar, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Warc", "x", MakeArchive(Container::Warc, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Sqlite", "x", std::string("SQLite format 3\0", 16) + std::string(100, '\0'),
+     DocumentKind::Sqlite},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Recognize, ::testing::ValuesIn(kCases),
