@@ -3,6 +3,7 @@
 #include <array>
 
 #include "read/ArchiveReader.h"
+#include "read/BinaryReader.h"
 #include "read/EpubReader.h"
 #include "read/HtmlReader.h"
 #include "read/MailReader.h"
@@ -38,6 +39,7 @@ constexpr Format kFormats[] = {
     {DocumentKind::Epub, "epub", &MakeEpubReader},
     {DocumentKind::Pdf, "pdf", &MakePdfReader},
     {DocumentKind::Sqlite, "sqlite", &MakeSqliteReader},
+    {DocumentKind::Binary, "binary", &MakeBinaryReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

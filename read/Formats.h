@@ -28,6 +28,7 @@ enum class DocumentKind {
   Epub,
   Pdf,
   Sqlite,  // an SQLite 3 database
+  Binary,  // any other binary file but pictures, audio and video: its runs of printable text
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

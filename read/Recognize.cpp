@@ -335,7 +335,13 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
     return DocumentKind::Compressed;
   }
   if (StartsWith(type, "text/") || type.empty()) return KindOfText(ext, bytes);
-  return DocumentKind::Text;
+  // Pictures, audio and video hold no text worth the look (and would only give noise); any other
+  // binary file gives its runs of printable text.
+  if (text || StartsWith(type, "image/") || StartsWith(type, "audio/") ||
+      StartsWith(type, "video/")) {
+    return DocumentKind::Text;
+  }
+  return DocumentKind::Binary;
 }
 
 }  // namespace tessarine

@@ -32,7 +32,15 @@ const std::string kNote = "write to a@example.com\n";
 const RecognizeCase kCases[] = {
     {"PlainText", "notes.txt", kNote, DocumentKind::Text},
     {"PlainTextNamedLikeMail", "notes.eml", kNote, DocumentKind::Text},
-    {"Binary", "blob.bin", "\x7F\x01\x02\x03\0\0\xFF"s, DocumentKind::Text},
+    {"Binary", "blob.bin", "\x7F\x01\x02\x03\0\0\xFF"s, DocumentKind::Binary},
+    {"CompoundFileIsBinary", "old.doc",
+     "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(600, '\0'), DocumentKind::Binary},
+    // Pictures, audio and video are read as today.
+    {"Png", "photo", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s,
+     DocumentKind::Text},
+    {"Wave", "sound",
+     "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xAC\0\0"s + std::string(40, '\0'),
+     DocumentKind::Text},
     {"Empty", "empty.zip", "", DocumentKind::Text},
     {"MailFromHeader", "", "From: a@example.com\r\nTo: b@example.com\r\n\r\nhi\r\n",
      DocumentKind::Mail},
