@@ -7,6 +7,7 @@
 #include "read/EpubReader.h"
 #include "read/HtmlReader.h"
 #include "read/MailReader.h"
+#include "read/Office97Reader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
 #include "read/SqliteReader.h"
@@ -39,6 +40,7 @@ constexpr Format kFormats[] = {
     {DocumentKind::Epub, "epub", &MakeEpubReader},
     {DocumentKind::Pdf, "pdf", &MakePdfReader},
     {DocumentKind::Sqlite, "sqlite", &MakeSqliteReader},
+    {DocumentKind::Compound, "compound", &MakeOffice97Reader},
     {DocumentKind::Binary, "binary", &MakeBinaryReader},
 };
 constexpr size_t kKinds = std::size(kFormats);

@@ -27,8 +27,9 @@ enum class DocumentKind {
   Odp,
   Epub,
   Pdf,
-  Sqlite,  // an SQLite 3 database
-  Binary,  // any other binary file but pictures, audio and video: its runs of printable text
+  Sqlite,    // an SQLite 3 database
+  Compound,  // a compound file: Word, Excel or PowerPoint 97-2003, or another
+  Binary,    // any other binary file but pictures, audio and video: its runs of printable text
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

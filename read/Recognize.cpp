@@ -190,7 +190,8 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
       {"070701", DocumentKind::Archive},
       {"070702", DocumentKind::Archive},
       {"%PDF-", DocumentKind::Pdf},
-      {std::string_view("SQLite format 3\0", 16), DocumentKind::Sqlite}};
+      {std::string_view("SQLite format 3\0", 16), DocumentKind::Sqlite},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", DocumentKind::Compound}};
   for (const auto& [signature, kind] : kSignatures) {
     if (StartsWith(bytes, signature)) return kind;
   }

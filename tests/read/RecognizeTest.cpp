@@ -33,8 +33,8 @@ const RecognizeCase kCases[] = {
     {"PlainText", "notes.txt", kNote, DocumentKind::Text},
     {"PlainTextNamedLikeMail", "notes.eml", kNote, DocumentKind::Text},
     {"Binary", "blob.bin", "\x7F\x01\x02\x03\0\0\xFF"s, DocumentKind::Binary},
-    {"CompoundFileIsBinary", "old.doc",
-     "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(600, '\0'), DocumentKind::Binary},
+    {"CompoundFile", "old.doc", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(600, '\0'),
+     DocumentKind::Compound},
     // Pictures, audio and video are read as today.
     {"Png", "photo", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s,
      DocumentKind::Text},
