@@ -17,7 +17,6 @@ struct Discard : tessarine::DocumentTexts {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Discard texts;
   tessarine::ReadDocumentAs(tessarine::DocumentKind::Sqlite, "fuzz.sqlite",
-                            std::string_view(reinterpret_cast<const char*>(data), size), {},
-                            texts);
+                            std::string_view(reinterpret_cast<const char*>(data), size), {}, texts);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "read/BinaryReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -163,8 +164,18 @@ struct PrintableRuns::State {
     for (size_t i = 0; i < n; ++i) {
       const unsigned char c = p[i];
       const uint64_t at = offset + i;
-      // Zeros between runs are most of many binary files: nothing to do for them.
-      if (c == 0 && previous == 0 && havePrevious && Idle()) continue;
+      // Zeros between runs are most of many binary files (and all of a sparse one): nothing to
+      // do for them, so they are stepped over a word at a time.
+      if (c == 0 && previous == 0 && havePrevious && Idle()) {
+        size_t j = i + 1;
+        for (uint64_t word = 0; j + 8 <= n; j += 8) {
+          std::memcpy(&word, p + j, 8);
+          if (word != 0) break;
+        }
+        while (j < n && p[j] == 0) ++j;
+        i = j - 1;
+        continue;
+      }
       NarrowByte(c, at);
       if (havePrevious) {
         const uint64_t unitAt = at - 1;
