@@ -185,6 +185,7 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
       {"Rar!\x1A\x07", DocumentKind::Archive},                       // RAR 4 and 5
       {std::string_view("MSCF\0\0\0\0", 8), DocumentKind::Archive},  // cabinet
       {"xar!", DocumentKind::Archive},
+      {"WARC/1.", DocumentKind::Archive},
       {"!<arch>\n", DocumentKind::Archive},  // ar, and Debian packages
       {"070707", DocumentKind::Archive},     // CPIO: portable, new and new with checksums
       {"070701", DocumentKind::Archive},
@@ -280,6 +281,34 @@ DocumentKind ZipKindByFirstMember(std::string_view bytes, std::string_view ext) 
   return ZipKindByName(ext);
 }
 
+constexpr size_t kSmallBinary = 1024;
+
+// More than one byte in twenty is a control that no text holds: binary beyond doubt (text
+// with a stray NUL is left to libmagic, which may still see mail or HTML in it).
+bool MostlyControls(std::string_view bytes) {
+  size_t controls = 0;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) || c == 0x7F) {
+      ++controls;
+    }
+  }
+  return controls * 20 > bytes.size();
+}
+
+// The first bytes of the common pictures, sounds and videos.
+bool IsPictureAudioOrVideo(std::string_view bytes) {
+  static constexpr std::string_view kSignatures[] = {
+      "\x89PNG", "GIF8", "\xFF\xD8\xFF", "RIFF", "OggS",
+      "ID3",     "fLaC", "II*",          "MM",   "\x1A\x45\xDF\xA3"};
+  for (std::string_view signature : kSignatures) {
+    if (StartsWith(bytes, signature)) return true;
+  }
+  // Icons, and the ISO media files (MP4, QuickTime, HEIF) with their "ftyp" box first.
+  return StartsWith(bytes, std::string_view("\0\0\x01\0", 4)) ||
+         (bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp");
+}
+
 DocumentKind KindOfText(std::string_view ext, std::string_view text) {
   // Web archives are text up to their first record's content, and so is an ar archive of text.
   if (StartsWith(text, "WARC/1.") || StartsWith(text, "!<arch>\n")) return DocumentKind::Archive;
@@ -311,6 +340,11 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   // most of a millisecond a call.
   if (const auto kind = KindBySignature(bytes)) return *kind;
   if (StartsWith(bytes, "PK\x03\x04")) return ZipKindByFirstMember(bytes, ext);
+  // libmagic costs most of a millisecond a call, far more than reading a small file: a small
+  // binary of no kind told above (a database's BLOB, an icon) is told by its first bytes alone.
+  if (!text && bytes.size() < kSmallBinary && MostlyControls(bytes)) {
+    return IsPictureAudioOrVideo(bytes) ? DocumentKind::Text : DocumentKind::Binary;
+  }
   thread_local MagicHandle magic;
   const std::string_view type = magic.MimeType(text ? head : bytes);
 
