@@ -104,7 +104,9 @@ TEST_F(DocumentScan, HugeSparseBinaryIsStreamedAndStops) {
       stop = true;
     }
   } stopping;
-  ScanDocumentForEmails(path, stopping, &stopping.stop, 0);
+  ExtractContext context = Context();
+  context.stop = StopToken(&stopping.stop);
+  ScanDocumentForEmails(path, stopping, context, 0);
   EXPECT_EQ(stopping.lines(), Lines{"first@example.com"});
 }
 
