@@ -58,6 +58,13 @@ ArchivePtr OpenArchive(std::string_view bytes, bool compressedStream) {
     // the data, so it is not computed.
     archive_read_set_option(r, "zip", "ignorecrc32", "1");
     archive_read_support_format_7zip(r);
+    for (Support support : {&archive_read_support_format_rar, &archive_read_support_format_rar5,
+                            &archive_read_support_format_cab, &archive_read_support_format_iso9660,
+                            &archive_read_support_format_cpio, &archive_read_support_format_lha,
+                            &archive_read_support_format_xar, &archive_read_support_format_ar,
+                            &archive_read_support_format_warc}) {
+      support(r);
+    }
   }
   if (archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
   return a;
@@ -192,7 +199,10 @@ class ArchiveReader : public Reader {
   static bool CheapToSkip(archive* a) {
     if (archive_filter_count(a) > 1) return false;
     const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    return format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_TAR;
+    // The formats that store members one after the other, uncompressed.
+    return format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_TAR ||
+           format == ARCHIVE_FORMAT_CPIO || format == ARCHIVE_FORMAT_AR ||
+           format == ARCHIVE_FORMAT_ISO9660 || format == ARCHIVE_FORMAT_WARC;
   }
 
   const bool compressedStream_;

@@ -3,11 +3,14 @@
 #include <array>
 
 #include "read/ArchiveReader.h"
+#include "read/BinaryReader.h"
 #include "read/EpubReader.h"
 #include "read/HtmlReader.h"
 #include "read/MailReader.h"
+#include "read/Office97Reader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
+#include "read/SqliteReader.h"
 
 namespace tessarine {
 
@@ -36,6 +39,9 @@ constexpr Format kFormats[] = {
     {DocumentKind::Odp, "odp", &MakeOpenDocumentReader},
     {DocumentKind::Epub, "epub", &MakeEpubReader},
     {DocumentKind::Pdf, "pdf", &MakePdfReader},
+    {DocumentKind::Sqlite, "sqlite", &MakeSqliteReader},
+    {DocumentKind::Compound, "compound", &MakeOffice97Reader},
+    {DocumentKind::Binary, "binary", &MakeBinaryReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

@@ -17,7 +17,7 @@ enum class DocumentKind {
   Mail,        // one MIME message (RFC 5322)
   Mbox,        // messages one after the other, each after a "From " line
   Html,        // HTML or XHTML
-  Archive,     // ZIP, TAR or 7z, compressed or not
+  Archive,     // ZIP, TAR, 7z, RAR, CAB, ISO 9660, CPIO, LHA, XAR, ar or WARC
   Compressed,  // one gzip, bzip2, xz or zstd stream (a compressed TAR is an Archive)
   Docx,
   Xlsx,
@@ -27,6 +27,9 @@ enum class DocumentKind {
   Odp,
   Epub,
   Pdf,
+  Sqlite,    // an SQLite 3 database
+  Compound,  // a compound file: Word, Excel or PowerPoint 97-2003, or another
+  Binary,    // any other binary file but pictures, audio and video: its runs of printable text
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

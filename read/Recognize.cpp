@@ -199,10 +199,20 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
       {std::string_view("\xFD"
                         "7zXZ\0",
                         6),
-       DocumentKind::Compressed},                      // xz
-      {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},  // zstd
-      {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},   // 7z
-      {"%PDF-", DocumentKind::Pdf}};
+       DocumentKind::Compressed},                                    // xz
+      {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},                // zstd
+      {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},                 // 7z
+      {"Rar!\x1A\x07", DocumentKind::Archive},                       // RAR 4 and 5
+      {std::string_view("MSCF\0\0\0\0", 8), DocumentKind::Archive},  // cabinet
+      {"xar!", DocumentKind::Archive},
+      {"WARC/1.", DocumentKind::Archive},
+      {"!<arch>\n", DocumentKind::Archive},  // ar, and Debian packages
+      {"070707", DocumentKind::Archive},     // CPIO: portable, new and new with checksums
+      {"070701", DocumentKind::Archive},
+      {"070702", DocumentKind::Archive},
+      {"%PDF-", DocumentKind::Pdf},
+      {std::string_view("SQLite format 3\0", 16), DocumentKind::Sqlite},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", DocumentKind::Compound}};
   for (const auto& [signature, kind] : kSignatures) {
     if (StartsWith(bytes, signature)) return kind;
   }
@@ -211,6 +221,13 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
       bytes.substr(4, 6) == "\x31\x41\x59\x26\x53\x59") {
     return DocumentKind::Compressed;
   }
+  // LHA: a header size and checksum, then the method, "-lh5-" and the like.
+  if (bytes.size() >= 22 && bytes[2] == '-' && bytes[3] == 'l' &&
+      (bytes[4] == 'h' || bytes[4] == 'z') && bytes[6] == '-') {
+    return DocumentKind::Archive;
+  }
+  // ISO 9660: the first volume descriptor after 32 KiB of system area.
+  if (bytes.size() >= 0x8006 && bytes.substr(0x8001, 5) == "CD001") return DocumentKind::Archive;
   if (bytes.size() >= 263 && (bytes.substr(257, 6) == std::string_view("ustar\0", 6) ||
                               bytes.substr(257, 6) == "ustar ")) {
     return DocumentKind::Archive;
@@ -284,7 +301,37 @@ DocumentKind ZipKindByFirstMember(std::string_view bytes, std::string_view ext) 
   return ZipKindByName(ext);
 }
 
+constexpr size_t kSmallBinary = 1024;
+
+// More than one byte in twenty is a control that no text holds: binary beyond doubt (text
+// with a stray NUL is left to libmagic, which may still see mail or HTML in it).
+bool MostlyControls(std::string_view bytes) {
+  size_t controls = 0;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1B) || c == 0x7F) {
+      ++controls;
+    }
+  }
+  return controls * 20 > bytes.size();
+}
+
+// The first bytes of the common pictures, sounds and videos.
+bool IsPictureAudioOrVideo(std::string_view bytes) {
+  static constexpr std::string_view kSignatures[] = {
+      "\x89PNG", "GIF8", "\xFF\xD8\xFF", "RIFF", "OggS",
+      "ID3",     "fLaC", "II*",          "MM",   "\x1A\x45\xDF\xA3"};
+  for (std::string_view signature : kSignatures) {
+    if (StartsWith(bytes, signature)) return true;
+  }
+  // Icons, and the ISO media files (MP4, QuickTime, HEIF) with their "ftyp" box first.
+  return StartsWith(bytes, std::string_view("\0\0\x01\0", 4)) ||
+         (bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp");
+}
+
 DocumentKind KindOfText(std::string_view ext, std::string_view text) {
+  // Web archives are text up to their first record's content, and so is an ar archive of text.
+  if (StartsWith(text, "WARC/1.") || StartsWith(text, "!<arch>\n")) return DocumentKind::Archive;
   if (LooksLikeMbox(text)) return DocumentKind::Mbox;
   if (OpensWithMailHeaders(text)) return DocumentKind::Mail;
   const std::string lower = AsciiLower(ext);
@@ -319,6 +366,11 @@ std::optional<DocumentKind> RecognizeByFirstBytes(std::string_view name, std::st
   // most of a millisecond a call.
   if (const auto kind = KindBySignature(bytes)) return *kind;
   if (StartsWith(bytes, "PK\x03\x04")) return ZipKindByFirstMember(bytes, ext);
+  // libmagic costs most of a millisecond a call, far more than reading a small file: a small
+  // binary of no kind told above (a database's BLOB, an icon) is told by its first bytes alone.
+  if (!text && bytes.size() < kSmallBinary && MostlyControls(bytes)) {
+    return IsPictureAudioOrVideo(bytes) ? DocumentKind::Text : DocumentKind::Binary;
+  }
   return std::nullopt;
 }
 
@@ -340,7 +392,12 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   // what libmagic still calls a ZIP (an empty one, say) is what its name says.
   if (type == "application/zip") return ZipKindByName(ext);
   if (type == "application/x-tar" || type == "application/x-gtar" ||
-      type == "application/x-7z-compressed") {
+      type == "application/x-7z-compressed" || type == "application/x-rar" ||
+      type == "application/vnd.rar" || type == "application/vnd.ms-cab-compressed" ||
+      type == "application/x-iso9660-image" || type == "application/x-cpio" ||
+      type == "application/x-lha" || type == "application/x-lzh-compressed" ||
+      type == "application/x-xar" || type == "application/x-archive" ||
+      type == "application/vnd.debian.binary-package" || type == "application/warc") {
     return DocumentKind::Archive;
   }
   if (type == "application/gzip" || type == "application/x-gzip" || type == "application/x-bzip2" ||
@@ -348,7 +405,13 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
     return DocumentKind::Compressed;
   }
   if (StartsWith(type, "text/") || type.empty()) return KindOfText(ext, bytes);
-  return DocumentKind::Text;
+  // Pictures, audio and video hold no text worth the look (and would only give noise); any other
+  // binary file gives its runs of printable text.
+  if (text || StartsWith(type, "image/") || StartsWith(type, "audio/") ||
+      StartsWith(type, "video/")) {
+    return DocumentKind::Text;
+  }
+  return DocumentKind::Binary;
 }
 
 }  // namespace tessarine

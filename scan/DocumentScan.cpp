@@ -12,6 +12,7 @@
 
 #include "engine/Text.h"
 #include "engine/TextFile.h"
+#include "read/BinaryReader.h"
 #include "read/Documents.h"
 #include "read/Recognize.h"
 #include "scan/ScanFile.h"
@@ -106,6 +107,34 @@ DocumentOptions OptionsFor(const ExtractContext& context, uint64_t sizeLimitByte
   return options;
 }
 
+// A binary file's runs of printable text, read from disk a piece at a time: a file of any size
+// (a memory dump, a disk image) is never held whole, and a stop request ends it within a piece.
+int ScanOpenBinaryForEmails(int fd, const std::string& displayPath, std::string& head,
+                            ExtractTexts& texts, const ExtractContext& context) {
+  constexpr size_t kPiece = size_t(1) << 20;
+  PrintableRuns runs;
+  const PrintableRuns::Emit emit = [&](std::string_view text) {
+    return texts.Text(displayPath, text);
+  };
+  std::string piece = std::move(head);
+  uint64_t at = piece.size();
+  for (;;) {
+    if (!runs.Feed(piece, emit) || context.stop.Requested()) return 0;
+    context.pump.Run();
+    piece.resize(kPiece);
+    ssize_t got = 0;
+    do {
+      got = ::pread(fd, piece.data(), kPiece, static_cast<off_t>(at));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno;
+    if (got == 0) break;
+    piece.resize(static_cast<size_t>(got));
+    at += static_cast<uint64_t>(got);
+  }
+  runs.Finish(emit);
+  return 0;
+}
+
 }  // namespace
 
 int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSink& sink,
@@ -122,6 +151,10 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
     // The head was read without moving the offset: the text is streamed from its start.
     return ScanOpenFileForEmails(fd, sink, context);
   }
+  ExtractTexts texts(displayPath, sink, context, onSource);
+  if (kind == DocumentKind::Binary) {
+    return ScanOpenBinaryForEmails(fd, displayPath, bytes, texts, context);
+  }
   if (bytes.size() == kRecognizeBytes) {
     if (const int error =
             AppendFileBytesUpTo(fd, std::numeric_limits<size_t>::max(), bytes, context.pump)) {
@@ -129,7 +162,6 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
     }
   }
   const DocumentOptions options = OptionsFor(context, sizeLimitBytes);
-  ExtractTexts texts(displayPath, sink, context, onSource);
   ReadDocumentAs(kind, displayPath, bytes, options, texts);
   return 0;
 } catch (const std::bad_alloc&) {

@@ -19,11 +19,12 @@ namespace tessarine {
 using SourceListener = std::function<void(std::string_view source)>;
 
 // ScanFileForEmails for a file that may be a document. A file that has no reader of its own
-// (plain text, anything unrecognised) is handed to ScanFileForEmails' reading unchanged, so that
-// it is streamed as before and never loaded whole. Any other is read whole; files nested in it
-// that are larger than sizeLimitBytes (0: no limit) are skipped. The context's stop token ends
-// it between parts and between candidates, and its pump runs between them. The path is also the
-// first part of every source path.
+// (plain text, pictures, audio, video) is handed to ScanFileForEmails' reading unchanged, so that
+// it is streamed as before and never loaded whole. Any other binary file of no kind of its own is
+// streamed too, for its runs of printable text (read/BinaryReader.h), a piece at a time. Any
+// other is read whole; files nested in it that are larger than sizeLimitBytes (0: no limit) are
+// skipped. The context's stop token ends it between parts and between candidates, and its pump
+// runs between them. The path is also the first part of every source path.
 void ScanDocumentForEmails(const std::string& path, AddressSink& sink,
                            const ExtractContext& context, uint64_t sizeLimitBytes,
                            const SourceListener& onSource = {});

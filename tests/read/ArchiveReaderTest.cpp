@@ -7,6 +7,7 @@
 
 #include "tests/read/ArchiveFixtures.h"
 #include "tests/read/ReadTest.h"
+#include "tests/read/SeedCorpus.h"
 
 namespace tessarine {
 namespace {
@@ -34,6 +35,7 @@ TEST_P(EveryContainer, MembersAreReadAsWhatTheyAre) {
   std::vector<testing::Member> members = {{"letter.eml", mail}};
   if (!lone) members.push_back({"notes/second.txt", "second@example.net"});
   const std::string bytes = MakeArchive(GetParam().container, members);
+  testing::WriteSeed("archive", GetParam().name, bytes);
   const auto result = Read(GetParam().name, bytes);
   // A lone stream keeps no name: its content is named after it.
   EXPECT_EQ(result.SourcesOf("inside@example.org"),
@@ -52,7 +54,10 @@ const ContainerCase kContainers[] = {
     {"Tar", Container::Tar, "bundle.tar"},         {"TarGz", Container::TarGz, "bundle.tar.gz"},
     {"SevenZip", Container::SevenZip, "b.7z"},     {"Gzip", Container::Gzip, "letter.eml.gz"},
     {"Bzip2", Container::Bzip2, "letter.eml.bz2"}, {"Xz", Container::Xz, "letter.eml.xz"},
-    {"Zstd", Container::Zstd, "letter.eml.zst"},
+    {"Zstd", Container::Zstd, "letter.eml.zst"},   {"Iso9660", Container::Iso9660, "disc.iso"},
+    {"Cpio", Container::Cpio, "backup.cpio"},      {"Xar", Container::Xar, "package.xar"},
+    {"Warc", Container::Warc, "crawl.warc"},       {"Rar4", Container::Rar4, "backup.rar"},
+    {"Cab", Container::Cab, "setup.cab"},          {"Lha", Container::Lha, "old.lzh"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryContainer, ::testing::ValuesIn(kContainers),
@@ -78,6 +83,15 @@ TEST_F(ArchiveReader, NestedZipAndTarGzWithPaths) {
   EXPECT_EQ(result.SourcesOf("people@example.com"),
             (Lines{"bundle.zip!inner/pack.tgz!letter.eml!people.csv"}));
   EXPECT_EQ(result.SourcesOf("z@example.org"), (Lines{"bundle.zip!inner/pack.tgz!deep.zip!z.txt"}));
+}
+
+// An ar archive keeps names without folders.
+TEST_F(ArchiveReader, ArMembers) {
+  const std::string bytes =
+      MakeArchive(Container::Ar, {{"letter.txt", "ar@example.com"}, {"b.txt", "b@example.org"}});
+  const auto result = Read("lib.a", bytes);
+  EXPECT_EQ(result.found, (Lines{"ar@example.com", "b@example.org"}));
+  EXPECT_EQ(result.SourcesOf("ar@example.com"), (Lines{"lib.a!letter.txt"}));
 }
 
 TEST_F(ArchiveReader, CompressedFileNamedAfterItsContainer) {

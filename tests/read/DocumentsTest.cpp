@@ -21,13 +21,12 @@ using testing::ReadTest;
 class Documents : public ReadTest {};
 
 TEST_F(Documents, TextWithoutReaderDecodesAsATextFile) {
-  for (const std::string& bytes :
-       {"plain a@example.com\r\nb@example.org"s,
-        "\xEF\xBB\xBF"
-        "signed s@example.com"s,
-        "\xFF\xFE"
-        "u\0@\0x\0.\0d\0e\0"s,
-        "before@example.com\0after@example.com"s, "bad \xFF\xFE bytes c@example.net"s}) {
+  for (const std::string& bytes : {"plain a@example.com\r\nb@example.org"s,
+                                   "\xEF\xBB\xBF"
+                                   "signed s@example.com"s,
+                                   "\xFF\xFE"
+                                   "u\0@\0x\0.\0d\0e\0"s,
+                                   "bad \xFF\xFE bytes c@example.net"s}) {
     const auto result = Read("file.txt", bytes);
     ASSERT_EQ(result.texts.size(), DecodeTextBytes(bytes).empty() ? 0u : 1u);
     if (!result.texts.empty()) {
@@ -35,6 +34,13 @@ TEST_F(Documents, TextWithoutReaderDecodesAsATextFile) {
       EXPECT_EQ(result.texts[0].second, DecodeTextBytes(bytes));
     }
   }
+}
+
+// A file with bytes that no text file holds is binary: its runs of printable text are read, not
+// its text up to the first NUL.
+TEST_F(Documents, BinaryGivesItsPrintableRuns) {
+  const auto result = Read("file.dat", "before@example.com\0after@example.com"s);
+  EXPECT_EQ(result.found, (Lines{"before@example.com", "after@example.com"}));
 }
 
 // Zips nested `levels` deep: the zip at depth d holds "note.txt" with level<d>@example.com and

@@ -33,7 +33,15 @@ const std::string kNote = "write to a@example.com\n";
 const RecognizeCase kCases[] = {
     {"PlainText", "notes.txt", kNote, DocumentKind::Text},
     {"PlainTextNamedLikeMail", "notes.eml", kNote, DocumentKind::Text},
-    {"Binary", "blob.bin", "\x7F\x01\x02\x03\0\0\xFF"s, DocumentKind::Text},
+    {"Binary", "blob.bin", "\x7F\x01\x02\x03\0\0\xFF"s, DocumentKind::Binary},
+    {"CompoundFile", "old.doc", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(600, '\0'),
+     DocumentKind::Compound},
+    // Pictures, audio and video are read as today.
+    {"Png", "photo", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s,
+     DocumentKind::Text},
+    {"Wave", "sound",
+     "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xAC\0\0"s + std::string(40, '\0'),
+     DocumentKind::Text},
     {"Empty", "empty.zip", "", DocumentKind::Text},
     {"MailFromHeader", "", "From: a@example.com\r\nTo: b@example.com\r\n\r\nhi\r\n",
      DocumentKind::Mail},
@@ -90,6 +98,16 @@ const RecognizeCase kCases[] = {
     {"Bzip2", "x", MakeArchive(Container::Bzip2, {{"a.txt", kNote}}), DocumentKind::Compressed},
     {"Xz", "x", MakeArchive(Container::Xz, {{"a.txt", kNote}}), DocumentKind::Compressed},
     {"Zstd", "x", MakeArchive(Container::Zstd, {{"a.txt", kNote}}), DocumentKind::Compressed},
+    {"Rar", "x", MakeArchive(Container::Rar4, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Cab", "x", MakeArchive(Container::Cab, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Lha", "x", MakeArchive(Container::Lha, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Iso9660", "x", MakeArchive(Container::Iso9660, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Cpio", "x", MakeArchive(Container::Cpio, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Xar", "x", MakeArchive(Container::Xar, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"ArOfText", "x", MakeArchive(Container::Ar, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Warc", "x", MakeArchive(Container::Warc, {{"a.txt", kNote}}), DocumentKind::Archive},
+    {"Sqlite", "x", std::string("SQLite format 3\0", 16) + std::string(100, '\0'),
+     DocumentKind::Sqlite},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Recognize, ::testing::ValuesIn(kCases),

@@ -2,7 +2,10 @@
 // as what they are, each address told with the nested path of its text, and everything that has
 // no reader of its own scanned exactly as with the option off.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,14 +57,57 @@ TEST_F(DocumentScan, TextFilesAsBefore) {
         "signed s@example.com \xFF"s,
         "\xFF\xFE"
         "u\0@\0x\0.\0d\0e\0"s,
-        "before@example.com\0after@example.com"s, "bad \xFF\xFE bytes c@example.net"s,
-        "\x7F"
-        "ELF\x02\x01 bin@example.com"s,
-        longRun + "@example.com long@example.com"s}) {
+        "bad \xFF\xFE bytes c@example.net"s, longRun + "@example.com long@example.com"s}) {
     const std::string path = dir.Write("file.txt", bytes);
     EXPECT_EQ(ScanDocument(path), ScanFile(path));
   }
   EXPECT_EQ(ScanDocument(dir / "missing.txt"), Lines{});
+}
+
+// A binary file gives its runs of printable text, streamed from disk: what the text scan finds up
+// to the first NUL and what stands after it, in UTF-16 too.
+TEST_F(DocumentScan, BinaryFilesGiveTheirPrintableRuns) {
+  const std::string elf =
+      dir.Write("program",
+                "\x7F"
+                "ELF\x02\x01 bin@example.com\0\0w\0i\0d\0e\0@\0e\0x\0.\0o\0r\0g\0\0"
+                "\x01\x02"
+                "after@example.net"s);
+  EXPECT_EQ(ScanFile(elf), (Lines{"bin@example.com"}));
+  std::vector<std::string> sources;
+  EXPECT_EQ(ScanDocument(elf, 0, &sources),
+            (Lines{"bin@example.com", "wide@ex.org", "after@example.net"}));
+  ASSERT_FALSE(sources.empty());
+  EXPECT_EQ(sources.front(), elf);
+}
+
+// A sparse "binary" of 4 GiB is streamed, never held: an address at its start and one at its end
+// are found, and a stop request asked for when the first arrives ends the read early.
+TEST_F(DocumentScan, HugeSparseBinaryIsStreamedAndStops) {
+  auto sparse = [&](const std::string& name, uint64_t size) {
+    const std::string path = dir.Write(name, "\x7F\x01\x02 first@example.com\0"s);
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(::ftruncate(::fileno(file), static_cast<off_t>(size)), 0);
+    EXPECT_EQ(std::fseek(file, static_cast<long>(size - 64), SEEK_SET), 0);
+    std::fputs(" last@example.org ", file);
+    std::fclose(file);
+    return path;
+  };
+  EXPECT_EQ(ScanDocument(sparse("small.img", uint64_t(48) << 20)),
+            (Lines{"first@example.com", "last@example.org"}));
+  const std::string path = sparse("disk.img", uint64_t(4) << 30);
+  struct StopAtFirst : AddressList {
+    std::atomic<bool> stop{false};
+    void Append(std::string_view address) override {
+      AddressList::Append(address);
+      stop = true;
+    }
+  } stopping;
+  ExtractContext context = Context();
+  context.stop = StopToken(&stopping.stop);
+  ScanDocumentForEmails(path, stopping, context, 0);
+  EXPECT_EQ(stopping.lines(), Lines{"first@example.com"});
 }
 
 TEST_F(DocumentScan, MailAndArchivesWithTheirPaths) {

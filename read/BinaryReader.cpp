@@ -1,0 +1,319 @@
+#include "read/BinaryReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "engine/Text.h"
+
+namespace tessarine {
+
+namespace {
+
+// A run longer than this is handed out in pieces, cut after a blank where one is near, so that
+// a file of nothing but printable bytes is never held whole.
+constexpr size_t kMaxRunBytes = size_t(1) << 20;
+constexpr size_t kCutSearch = 4096;
+// How much text is joined into one hand-over.
+constexpr size_t kBatchBytes = size_t(64) << 10;
+// How much of a nested file is read between two stop checks.
+constexpr size_t kSliceBytes = size_t(1) << 20;
+
+enum class RunKind : uint8_t { Narrow, Le, Be };
+
+struct Run {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  RunKind kind = RunKind::Narrow;
+  size_t chars = 0;
+  size_t ascii = 0;  // of the chars
+  std::string text;
+};
+
+bool PrintableAscii(uint32_t c) {
+  return (c >= 0x20 && c < 0x7F) || c == '\t';
+}
+
+bool PrintableWide(uint32_t unit) {
+  return PrintableAscii(unit) || (unit >= 0xA0 && unit <= 0xFF);
+}
+
+}  // namespace
+
+struct PrintableRuns::State {
+  uint64_t offset = 0;  // of the next byte fed
+  // 8-bit runs: the run being built, and the bytes of a UTF-8 sequence not yet whole.
+  Run narrow;
+  char sequence[4] = {};
+  size_t sequenceHave = 0, sequenceNeed = 0;
+  uint64_t sequenceStart = 0;
+  // UTF-16 runs by byte order and by the alignment of their units.
+  Run wide[2][2];  // [little-endian 0, big-endian 1][offset parity]
+  bool havePrevious = false;
+  unsigned char previous = 0;
+  std::vector<Run> done;  // complete runs not yet handed out
+  std::string batch;
+
+  State() {
+    wide[0][0].kind = wide[0][1].kind = RunKind::Le;
+    wide[1][0].kind = wide[1][1].kind = RunKind::Be;
+  }
+
+  bool Idle() const {
+    return narrow.chars == 0 && sequenceNeed == 0 && wide[0][0].chars == 0 &&
+           wide[0][1].chars == 0 && wide[1][0].chars == 0 && wide[1][1].chars == 0;
+  }
+
+  void Close(Run& run) {
+    if (run.chars >= kMinRunChars) {
+      Run complete;
+      complete.start = run.start;
+      complete.end = run.end;
+      complete.kind = run.kind;
+      complete.chars = run.chars;
+      complete.ascii = run.ascii;
+      complete.text = std::move(run.text);
+      done.push_back(std::move(complete));
+    }
+    run.chars = 0;
+    run.ascii = 0;
+    run.text.clear();
+  }
+
+  // A run grown too long: its text up to a blank near the end goes out as a run of its own.
+  void CutIfLong(Run& run) {
+    if (run.text.size() < kMaxRunBytes) return;
+    size_t cut = run.text.find_last_of(" \t", run.text.size() - 1);
+    if (cut == std::string::npos || run.text.size() - cut > kCutSearch) cut = run.text.size() - 1;
+    Run piece;
+    piece.start = run.start;
+    piece.end = run.end;
+    piece.kind = run.kind;
+    piece.chars = piece.ascii = kMinRunChars;
+    piece.text = run.text.substr(0, cut + 1);
+    done.push_back(std::move(piece));
+    run.text.erase(0, cut + 1);
+    run.start = run.end;
+    run.chars = run.ascii = run.text.empty() ? 0 : kMinRunChars;
+  }
+
+  void NarrowChar(const char* bytes, size_t size, uint64_t at) {
+    if (narrow.chars == 0) {
+      narrow.start = at;
+      narrow.text.clear();
+    }
+    narrow.text.append(bytes, size);
+    narrow.end = at + size;
+    ++narrow.chars;
+    if (size == 1) ++narrow.ascii;
+    CutIfLong(narrow);
+  }
+
+  void NarrowByte(unsigned char c, uint64_t at) {
+    if (sequenceNeed > 0) {
+      if ((c & 0xC0) == 0x80) {
+        sequence[sequenceHave++] = static_cast<char>(c);
+        if (sequenceHave == sequenceNeed) {
+          const std::string_view whole(sequence, sequenceHave);
+          sequenceNeed = 0;
+          if (IsValidUtf8(whole)) {
+            NarrowChar(sequence, sequenceHave, sequenceStart);
+          } else {
+            Close(narrow);
+          }
+        }
+        return;
+      }
+      // The sequence broke off: the run ends before it, and this byte starts afresh.
+      sequenceNeed = 0;
+      Close(narrow);
+    }
+    if (PrintableAscii(c)) {
+      const char ch = static_cast<char>(c);
+      NarrowChar(&ch, 1, at);
+    } else if (c >= 0xC2 && c <= 0xF4) {
+      sequence[0] = static_cast<char>(c);
+      sequenceHave = 1;
+      sequenceNeed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      sequenceStart = at;
+    } else {
+      Close(narrow);
+    }
+  }
+
+  void WideUnit(Run& run, uint32_t unit, uint64_t at) {
+    if (!PrintableWide(unit)) {
+      Close(run);
+      return;
+    }
+    if (run.chars == 0) {
+      run.start = at;
+      run.text.clear();
+    }
+    AppendUtf8(run.text, unit);
+    run.end = at + 2;
+    ++run.chars;
+    if (unit < 0x80) ++run.ascii;
+    CutIfLong(run);
+  }
+
+  void Feed(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char c = p[i];
+      const uint64_t at = offset + i;
+      // Zeros between runs are most of many binary files (and all of a sparse one): nothing to
+      // do for them, so they are stepped over a word at a time.
+      if (c == 0 && previous == 0 && havePrevious && Idle()) {
+        size_t j = i + 1;
+        for (uint64_t word = 0; j + 8 <= n; j += 8) {
+          std::memcpy(&word, p + j, 8);
+          if (word != 0) break;
+        }
+        while (j < n && p[j] == 0) ++j;
+        i = j - 1;
+        continue;
+      }
+      NarrowByte(c, at);
+      if (havePrevious) {
+        const uint64_t unitAt = at - 1;
+        const size_t parity = unitAt & 1;
+        WideUnit(wide[0][parity], uint32_t(previous) | uint32_t(c) << 8, unitAt);
+        WideUnit(wide[1][parity], uint32_t(previous) << 8 | uint32_t(c), unitAt);
+      }
+      previous = c;
+      havePrevious = true;
+    }
+    offset += n;
+  }
+
+  void CloseAll() {
+    sequenceNeed = 0;
+    Close(narrow);
+    for (auto& order : wide) {
+      for (Run& run : order) Close(run);
+    }
+  }
+
+  // Hands out, in order, the complete runs that no open run can still overlap or precede.
+  bool Emit(const PrintableRuns::Emit& emit, bool all) {
+    uint64_t openFrom = std::numeric_limits<uint64_t>::max();
+    if (!all) {
+      if (narrow.chars > 0) openFrom = std::min(openFrom, narrow.start);
+      if (sequenceNeed > 0)
+        openFrom = std::min(openFrom, narrow.chars > 0 ? narrow.start : sequenceStart);
+      for (const auto& order : wide) {
+        for (const Run& run : order) {
+          if (run.chars > 0) openFrom = std::min(openFrom, run.start);
+        }
+      }
+    }
+    std::sort(done.begin(), done.end(), [](const Run& a, const Run& b) {
+      return a.start != b.start ? a.start < b.start : a.kind < b.kind;
+    });
+    // A complete run that reaches past the cut waits, and so does every run it overlaps: twins
+    // are always judged together.
+    for (bool moved = true; moved && !all;) {
+      moved = false;
+      for (const Run& run : done) {
+        if (run.start < openFrom && run.end > openFrom) {
+          openFrom = run.start;
+          moved = true;
+        }
+      }
+    }
+    // The same UTF-16 text seen in the other byte order one byte off: the longer one stands.
+    // A run that ends before every open run overlaps only complete ones.
+    auto shadowed = [&](size_t i) {
+      const Run& run = done[i];
+      if (run.kind == RunKind::Narrow) return false;
+      auto beats = [&](const Run& other) {
+        if (other.kind == RunKind::Narrow || other.kind == run.kind || other.start >= run.end ||
+            run.start >= other.end) {
+          return false;
+        }
+        // The twin read one byte off takes a stray byte beside the text for a character, or
+        // loses one at its end: the one with more ASCII characters is the text.
+        if (other.ascii != run.ascii) return other.ascii > run.ascii;
+        if (other.chars != run.chars) return other.chars > run.chars;
+        return other.kind == RunKind::Le;
+      };
+      // Runs of one kind never overlap each other, so a twin is among the few runs that start
+      // just before this one or inside it.
+      for (size_t j = i + 1; j < done.size() && done[j].start < run.end; ++j) {
+        if (beats(done[j])) return true;
+      }
+      for (size_t j = i, back = 0; j-- > 0 && back < 8; ++back) {
+        if (beats(done[j])) return true;
+      }
+      return false;
+    };
+    size_t out = 0;
+    std::vector<bool> keep(done.size(), false);
+    for (size_t i = 0; i < done.size(); ++i) {
+      const Run& run = done[i];
+      if (run.end > openFrom) {
+        keep[i] = true;
+        continue;
+      }
+      if (shadowed(i)) continue;
+      if (!batch.empty()) batch += '\n';
+      batch += run.text;
+      ++out;
+      if (batch.size() >= kBatchBytes) {
+        if (!emit(batch)) return false;
+        batch.clear();
+      }
+    }
+    std::vector<Run> kept;
+    for (size_t i = 0; i < done.size(); ++i) {
+      if (keep[i]) kept.push_back(std::move(done[i]));
+    }
+    done = std::move(kept);
+    if (!batch.empty() && (all || out > 0)) {
+      if (!emit(batch)) return false;
+      batch.clear();
+    }
+    return true;
+  }
+};
+
+PrintableRuns::PrintableRuns() : state_(std::make_unique<State>()) {}
+PrintableRuns::~PrintableRuns() = default;
+
+bool PrintableRuns::Feed(std::string_view bytes, const Emit& emit) {
+  state_->Feed(bytes);
+  return state_->Emit(emit, false);
+}
+
+bool PrintableRuns::Finish(const Emit& emit) {
+  state_->CloseAll();
+  return state_->Emit(emit, true);
+}
+
+namespace {
+
+class BinaryReader : public Reader {
+ public:
+  void Read(std::string_view bytes, ReaderOutput& out) const override {
+    PrintableRuns runs;
+    const PrintableRuns::Emit emit = [&out](std::string_view text) {
+      out.Text(text);
+      return true;
+    };
+    for (size_t at = 0; at < bytes.size(); at += kSliceBytes) {
+      if (out.Stopped() || !runs.Feed(bytes.substr(at, kSliceBytes), emit)) return;
+    }
+    if (!out.Stopped()) runs.Finish(emit);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Reader> MakeBinaryReader() {
+  return std::make_unique<BinaryReader>();
+}
+
+}  // namespace tessarine
