@@ -3,11 +3,14 @@
 #include <array>
 
 #include "read/ArchiveReader.h"
+#include "read/ContentLineReader.h"
 #include "read/EpubReader.h"
 #include "read/HtmlReader.h"
 #include "read/MailReader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
+#include "read/RtfReader.h"
+#include "read/TnefReader.h"
 
 namespace tessarine {
 
@@ -36,6 +39,11 @@ constexpr Format kFormats[] = {
     {DocumentKind::Odp, "odp", &MakeOpenDocumentReader},
     {DocumentKind::Epub, "epub", &MakeEpubReader},
     {DocumentKind::Pdf, "pdf", &MakePdfReader},
+    {DocumentKind::Emlx, "emlx", &MakeEmlxReader},
+    {DocumentKind::Vcard, "vcard", &MakeContentLineReader},
+    {DocumentKind::Calendar, "icalendar", &MakeContentLineReader},
+    {DocumentKind::Rtf, "rtf", &MakeRtfReader},
+    {DocumentKind::Tnef, "tnef", &MakeTnefReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

@@ -27,6 +27,11 @@ enum class DocumentKind {
   Odp,
   Epub,
   Pdf,
+  Emlx,      // Apple Mail: a byte count, then one message
+  Vcard,     // vCard contacts
+  Calendar,  // iCalendar or vCalendar
+  Rtf,
+  Tnef,  // winmail.dat
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

@@ -182,7 +182,9 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
        DocumentKind::Compressed},                      // xz
       {"\x28\xB5\x2F\xFD", DocumentKind::Compressed},  // zstd
       {"7z\xBC\xAF\x27\x1C", DocumentKind::Archive},   // 7z
-      {"%PDF-", DocumentKind::Pdf}};
+      {"%PDF-", DocumentKind::Pdf},
+      {"{\\rtf", DocumentKind::Rtf},
+      {"\x78\x9F\x3E\x22", DocumentKind::Tnef}};
   for (const auto& [signature, kind] : kSignatures) {
     if (StartsWith(bytes, signature)) return kind;
   }
@@ -264,7 +266,42 @@ DocumentKind ZipKindByFirstMember(std::string_view bytes, std::string_view ext) 
   return ZipKindByName(ext);
 }
 
+// True when the text opens with "BEGIN:" and the component named, letter case ignored, after a
+// byte-order mark and blank lines (UTF-16 text too).
+bool OpensWithComponent(std::string_view text, std::string_view component) {
+  std::string decoded;
+  if (StartsWith(text, "\xFF\xFE") || StartsWith(text, "\xFE\xFF")) {
+    decoded = Utf16ToUtf8UpToNul(text.substr(2, 128), text[0] == '\xFE');
+    text = decoded;
+  } else if (StartsWith(text, "\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  const std::string head = AsciiLower(text.substr(i, 6 + component.size() + 1));
+  return StartsWith(head, "begin:") && head.substr(6, component.size()) == component &&
+         (head.size() == 6 + component.size() || static_cast<unsigned char>(head.back()) <= ' ');
+}
+
+// Apple Mail's .emlx: a line of digits, the message's length, then the message.
+bool LooksLikeEmlx(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && i < 20 && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == 0 || i == 20) return false;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+  return i < text.size() && text[i] == '\n' && OpensWithMailHeaders(text.substr(i + 1));
+}
+
 DocumentKind KindOfText(std::string_view ext, std::string_view text) {
+  const std::string lowerExt = AsciiLower(ext);
+  if (StartsWith(text, "{\\rtf")) return DocumentKind::Rtf;
+  if (OpensWithComponent(text, "vcard")) return DocumentKind::Vcard;
+  if (OpensWithComponent(text, "vcalendar")) return DocumentKind::Calendar;
+  if (lowerExt == "vcf" || lowerExt == "vcard") return DocumentKind::Vcard;
+  if (lowerExt == "ics" || lowerExt == "ical" || lowerExt == "ifb" || lowerExt == "vcs") {
+    return DocumentKind::Calendar;
+  }
+  if (LooksLikeEmlx(text)) return DocumentKind::Emlx;
   if (LooksLikeMbox(text)) return DocumentKind::Mbox;
   if (OpensWithMailHeaders(text)) return DocumentKind::Mail;
   const std::string lower = AsciiLower(ext);
