@@ -17,8 +17,12 @@ packages=(
   # PDF objects (link targets), recognition
   libgmime-3.0-dev libarchive-dev libxml2-dev libexpat1-dev qt6-pdf-dev libqpdf-dev libmagic-dev
   libmagic-mgc
+  # databases (read-only)
+  libsqlite3-dev
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
+  # tests: compound files written by an implementation other than ours
+  libgsf-1-dev
   # top-level-domain data source
   publicsuffix
   # benchmarks
