@@ -6,13 +6,14 @@
 
 #include "tests/read/OutlookFixtures.h"
 #include "tests/read/ReadTest.h"
+#include "tests/read/SeedCorpus.h"
 
 namespace tessarine {
 namespace {
 
 using testing::Lines;
 using testing::ReadTest;
-using testing::SaveSeed;
+using testing::WriteSeed;
 
 struct ContentLineCase {
   const char* label;
@@ -25,7 +26,7 @@ class ContentLineReader : public ReadTest, public ::testing::WithParamInterface<
 
 TEST_P(ContentLineReader, FindsWholeAddressesOnly) {
   const ContentLineCase& c = GetParam();
-  SaveSeed(c.name.ends_with(".ics") ? "icalendar" : "vcard", c.label, c.bytes);
+  WriteSeed("vcard", c.label, c.bytes);
   EXPECT_EQ(Read(c.name, c.bytes).found, c.found);
 }
 

@@ -11,6 +11,7 @@
 #include "tests/read/MailFixtures.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/ReadTest.h"
+#include "tests/read/SeedCorpus.h"
 
 namespace tessarine {
 namespace {
@@ -178,6 +179,7 @@ TEST_F(MailReader, EmlxReadAsTheMailItHolds) {
       "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>flags</key>"
       "<integer>8590195713</integer></dict></plist>\n";
   const std::string emlx = std::to_string(message.size()) + "\n" + message + plist;
+  testing::WriteSeed("emlx", "12345.emlx", emlx);
   const auto result = Read("12345.emlx", emlx);
   EXPECT_EQ(result.found, Read("letter.eml", message).found);
   EXPECT_EQ(result.SourcesOf("csv.person@example.com"), (Lines{"12345.emlx!people.csv"}));

@@ -1,13 +1,9 @@
 // Writers of the Outlook forms the tests read, byte by byte after the public layouts: TNEF
 // streams (MS-OXTNEF) with their attributes and MAPI property lists, and compressed RTF
-// (MS-OXRTFCP) as literals. SaveSeed writes a fixture into the fuzz targets' seed corpus when
-// TESSARINE_FUZZ_SEEDS names a folder, so the seeds are what the tests read. Test thread only.
+// (MS-OXRTFCP) as literals. Test thread only.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -178,14 +174,6 @@ inline std::string CompressRtfLiterally(std::string_view rtf) {
   out += "LZFu";
   PutLe(out, 0, 4);  // the CRC, which readers need not check
   return out + data;
-}
-
-inline void SaveSeed(std::string_view target, std::string_view name, std::string_view bytes) {
-  const char* root = std::getenv("TESSARINE_FUZZ_SEEDS");
-  if (!root || !*root) return;
-  const std::filesystem::path folder = std::filesystem::path(root) / target;
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 }  // namespace tessarine::testing

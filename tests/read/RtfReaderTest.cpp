@@ -8,6 +8,7 @@
 #include "read/RtfReader.h"
 #include "tests/read/OutlookFixtures.h"
 #include "tests/read/ReadTest.h"
+#include "tests/read/SeedCorpus.h"
 
 namespace tessarine {
 namespace {
@@ -16,7 +17,7 @@ using namespace std::string_literals;
 using testing::CompressRtfLiterally;
 using testing::Lines;
 using testing::ReadTest;
-using testing::SaveSeed;
+using testing::WriteSeed;
 
 struct RtfCase {
   const char* label;
@@ -28,7 +29,7 @@ class RtfReader : public ReadTest, public ::testing::WithParamInterface<RtfCase>
 
 TEST_P(RtfReader, FindsWhatTheReaderSees) {
   const RtfCase& c = GetParam();
-  SaveSeed("rtf", c.label, c.rtf);
+  WriteSeed("rtf", c.label, c.rtf);
   EXPECT_EQ(Read("letter.rtf", c.rtf).found, c.found);
 }
 

@@ -9,6 +9,7 @@
 #include "tests/read/MailFixtures.h"
 #include "tests/read/OutlookFixtures.h"
 #include "tests/read/ReadTest.h"
+#include "tests/read/SeedCorpus.h"
 
 namespace tessarine {
 namespace {
@@ -19,8 +20,8 @@ using testing::Lines;
 using testing::MessageIid;
 using testing::PropertyList;
 using testing::ReadTest;
-using testing::SaveSeed;
 using testing::TnefWriter;
+using testing::WriteSeed;
 
 // An embedded message: a TNEF stream of its own.
 std::string Forwarded() {
@@ -64,7 +65,7 @@ class TnefReader : public ReadTest {};
 
 TEST_F(TnefReader, EveryPropertyBodyAndAttachmentInOrder) {
   const std::string winmail = Winmail();
-  SaveSeed("tnef", "winmail.dat", winmail);
+  WriteSeed("tnef", "winmail.dat", winmail);
   const auto result = Read("winmail.dat", winmail);
   const Lines expected = {"from.triple@example.com", "subject.person@example.com",
                           "sender.prop@example.com", "headers.person@example.com",
@@ -120,7 +121,7 @@ TEST_F(TnefReader, DamagedAndTruncatedGiveWhatStandsBefore) {
       TnefWriter().Subject("s1@example.com").Bytes() + "\x01\x04\x80\x01\x00\xFF\xFF\xFF\x7F",
   };
   for (const std::string& bytes : hostile) {
-    SaveSeed("tnef", "hostile" + std::to_string(&bytes - hostile), bytes);
+    WriteSeed("tnef", "hostile" + std::to_string(&bytes - hostile), bytes);
     EXPECT_EQ(Read("winmail.dat", bytes).found, (Lines{"s1@example.com"}));
   }
 }
