@@ -7,6 +7,7 @@
 #include "read/EpubReader.h"
 #include "read/HtmlReader.h"
 #include "read/MailReader.h"
+#include "read/MsgReader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
 #include "read/RtfReader.h"
@@ -44,6 +45,7 @@ constexpr Format kFormats[] = {
     {DocumentKind::Calendar, "icalendar", &MakeContentLineReader},
     {DocumentKind::Rtf, "rtf", &MakeRtfReader},
     {DocumentKind::Tnef, "tnef", &MakeTnefReader},
+    {DocumentKind::Msg, "msg", &MakeMsgReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

@@ -32,6 +32,7 @@ enum class DocumentKind {
   Calendar,  // iCalendar or vCalendar
   Rtf,
   Tnef,  // winmail.dat
+  Msg,   // a saved Outlook item (a compound file)
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

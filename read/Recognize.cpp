@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/Text.h"
+#include "read/MsgReader.h"
 
 namespace tessarine {
 
@@ -315,8 +316,12 @@ DocumentKind KindOfText(std::string_view ext, std::string_view text) {
 }  // namespace
 
 DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
-  if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
   const std::string_view ext = Extension(name);
+  // A compound file says what it holds in its directory, which may lie anywhere in the file.
+  if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && LooksLikeOutlookItem(bytes)) {
+    return DocumentKind::Msg;
+  }
+  if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
   // libmagic's text tests cost milliseconds a file (more on long runs of blanks), and it leaves
   // most mail as plain text anyway: text is told by our own checks, and only text that opens
   // like markup or a PDF goes to libmagic, with its first few KiB.
@@ -338,6 +343,7 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   if (type == "application/mbox") return DocumentKind::Mbox;
   if (type == "text/html" || type == "application/xhtml+xml") return DocumentKind::Html;
   if (type == "application/pdf") return DocumentKind::Pdf;
+  if (type == "application/vnd.ms-outlook") return DocumentKind::Msg;
   // Every ZIP that opens with a member was told above, office packages and EPUB among them;
   // what libmagic still calls a ZIP (an empty one, say) is what its name says.
   if (type == "application/zip") return ZipKindByName(ext);
