@@ -31,6 +31,13 @@ void MapiText::Flush() {
 
 void MapiText::Property(uint16_t id, uint16_t type, std::string_view value) {
   const bool string = type == mapi::kTypeString8 || type == mapi::kTypeUnicode;
+  const bool body = id == mapi::kHtml || id == mapi::kRtfCompressed || id == mapi::kBody ||
+                    id == mapi::kTransportHeaders;
+  if (body && !lines_.empty()) {
+    // The lines before a body are a part of their own: a stop may come after them.
+    Flush();
+    if (out_.Stopped()) return;
+  }
   if (id == mapi::kHtml && (string || type == mapi::kTypeBinary)) {
     Flush();
     if (type == mapi::kTypeBinary) {

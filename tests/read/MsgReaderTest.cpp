@@ -141,5 +141,18 @@ TEST_F(MsgReader, DamagedTruncatedAndHostile) {
   EXPECT_NE(KindName(RecognizeDocument("x.msg", MakeCompoundFile({{"WordDocument", "x"}}))), "msg");
 }
 
+TEST_F(MsgReader, StopEndsTheReadBetweenParts) {
+  struct StopAtFirst : DocumentTexts {
+    int texts = 0;
+    bool Text(std::string_view, std::string_view) override {
+      ++texts;
+      StopFlag = true;
+      return true;
+    }
+  } out;
+  ReadDocument("note.msg", MakeCompoundFile(Item()), {}, out);
+  EXPECT_EQ(out.texts, 1);
+}
+
 }  // namespace
 }  // namespace tessarine

@@ -126,5 +126,32 @@ TEST_F(TnefReader, DamagedAndTruncatedGiveWhatStandsBefore) {
   }
 }
 
+// Each reader of this family asks to stop between its parts: cards, paragraphs, attributes.
+TEST_F(TnefReader, StopEndsEveryOutlookFamilyReaderBetweenParts) {
+  std::string cards, rtf = "{\\rtf1 ";
+  TnefWriter tnef;
+  tnef.Subject("first@example.com");
+  for (int i = 0; i < 5; ++i) {
+    cards += "BEGIN:VCARD\nEMAIL:c" + std::to_string(i) + "@example.com\nEND:VCARD\n";
+    rtf += std::string(70000, 'x') + " p" + std::to_string(i) + "@example.com\\par ";
+    tnef.StartAttachment().AttachTitle(std::to_string(i) + ".txt").AttachData("a@example.com");
+  }
+  const std::pair<const char*, std::string> documents[] = {
+      {"cards.vcf", cards}, {"long.rtf", rtf + "}"}, {"winmail.dat", tnef.Bytes()}};
+  for (const auto& [name, bytes] : documents) {
+    struct StopAtFirst : DocumentTexts {
+      int texts = 0;
+      bool Text(std::string_view, std::string_view) override {
+        ++texts;
+        StopFlag = true;
+        return true;
+      }
+    } out;
+    ReadDocument(name, bytes, {}, out);
+    EXPECT_EQ(out.texts, 1) << name;
+    StopFlag = false;
+  }
+}
+
 }  // namespace
 }  // namespace tessarine
