@@ -74,9 +74,24 @@ std::string CharsetToUtf8(std::string_view bytes, std::string_view charset) {
     if (lower.starts_with(prefix)) keepsAscii = false;
   }
   if (keepsAscii && IsAscii(bytes)) return std::string(bytes);
-  const std::string name(charset);
-  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  // Opening a converter costs far more than converting a value: each thread keeps the last
+  // one it opened.
+  struct Converter {
+    std::string charset;
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    ~Converter() {
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  };
+  thread_local Converter converter;
+  if (converter.charset != lower) {
+    if (converter.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(converter.cd);
+    converter.charset = lower;
+    converter.cd = iconv_open("UTF-8", std::string(charset).c_str());
+  }
+  iconv_t cd = converter.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return DecodeUtf8Lossy(bytes);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
   std::string out;
   out.reserve(bytes.size() * 2);
   char* in = const_cast<char*>(bytes.data());
@@ -92,10 +107,10 @@ std::string CharsetToUtf8(std::string_view bytes, std::string_view charset) {
     // An invalid or incomplete sequence: one replacement character, then on after its first
     // byte.
     AppendUtf8(out, 0xFFFD);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     ++in;
     --inLeft;
   }
-  iconv_close(cd);
   return out;
 }
 
