@@ -1,5 +1,6 @@
 #include "read/TnefReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -192,17 +193,16 @@ class TnefParser {
     }
   }
 
-  // attFrom: a triple of the sender's display name and address.
+  // attFrom: a triple of the sender's display name and address. The strings are taken as the
+  // NUL-ended runs after its header, whatever padding a writer put between them.
   void From(std::string_view data) {
-    Cursor triple(data);
-    triple.U16();  // the kind of address
-    triple.U16();  // the size of what follows
-    const uint16_t nameSize = triple.U16();
-    const uint16_t addressSize = triple.U16();
-    const std::string_view name = triple.Take(nameSize);
-    const std::string_view address = triple.Take(addressSize);
-    text_.String8(name);
-    text_.String8(address);
+    if (data.size() <= 8) return;
+    std::string_view strings = data.substr(8);
+    while (!strings.empty()) {
+      const size_t end = std::min(strings.find('\0'), strings.size());
+      if (end > 0) text_.String8(strings.substr(0, end));
+      strings.remove_prefix(std::min(end + 1, strings.size()));
+    }
   }
 
   bool PropertyList(std::string_view data, Attachment* attachment) {
