@@ -13,6 +13,8 @@ namespace {
 // A text handed over once it is this long even inside one card (a calendar of thousands of
 // events in one component); always at a line's end, so no address is cut.
 constexpr size_t kTextPiece = size_t(256) << 10;
+// Stop requests are asked after every this many bytes of input, whatever the input holds.
+constexpr size_t kStopQuestionBytes = size_t(1) << 20;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -108,6 +110,7 @@ class LineSource {
     return line;
   }
   char Peek() const { return Done() ? '\0' : text_[pos_]; }
+  size_t Position() const { return pos_; }
 
  private:
   std::string_view text_;
@@ -129,7 +132,13 @@ class ContentLineReader : public Reader {
     LineSource lines(bytes);
     std::string text;
     std::string logical;
+    size_t nextQuestion = kStopQuestionBytes;
     while (!lines.Done()) {
+      // Asked by the input read too: binary values (photos) give long stretches of no text.
+      if (lines.Position() >= nextQuestion) {
+        nextQuestion = lines.Position() + kStopQuestionBytes;
+        if (out.Stopped()) return;
+      }
       logical.assign(lines.Next());
       size_t colon = ValueColon(logical);
       ValueForm form = FormOf(std::string_view(logical).substr(0, colon));

@@ -50,7 +50,7 @@ void MapiText::Property(uint16_t id, uint16_t type, std::string_view value) {
   }
   if (id == mapi::kRtfCompressed && type == mapi::kTypeBinary) {
     Flush();
-    ReadRtf(DecompressRtf(value, out_.Room()), out_);
+    ReadRtf(DecompressRtf(value, out_.Room(), [this] { return out_.Stopped(); }), out_);
     return;
   }
   if (!string) return;

@@ -475,7 +475,8 @@ std::unique_ptr<Reader> MakeRtfReader() {
   return std::make_unique<RtfReader>();
 }
 
-std::string DecompressRtf(std::string_view bytes, size_t limit) {
+std::string DecompressRtf(std::string_view bytes, size_t limit,
+                          const std::function<bool()>& stopped) {
   constexpr size_t kHeader = 16;
   constexpr uint32_t kCompressed = 0x75465A4C;    // "LZFu"
   constexpr uint32_t kUncompressed = 0x414C454D;  // "MELA"
@@ -510,7 +511,12 @@ std::string DecompressRtf(std::string_view bytes, size_t limit) {
     write = (write + 1) % kWindow;
   };
   size_t pos = 0;
+  size_t nextQuestion = kStopCheckBytes;
   while (pos < data.size()) {
+    if (out.size() >= nextQuestion) {
+      nextQuestion = out.size() + kStopCheckBytes;
+      if (stopped && stopped()) return out;
+    }
     const auto control = static_cast<unsigned char>(data[pos++]);
     for (int bit = 0; bit < 8; ++bit) {
       if (pos >= data.size() || out.size() >= limit) return out;

@@ -6,6 +6,7 @@
 // unterminated groups give what was read. Outlook's bodies use it, after DecompressRtf.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,9 @@ void ReadRtf(std::string_view bytes, ReaderOutput& out);
 
 // Undoes the compression of an Outlook RTF body (MS-OXRTFCP: "LZFu", or "MELA" stored as it
 // is). Gives at most limit bytes; a damaged stream gives what was decoded before the damage,
-// and bytes that are not such a stream give "".
-std::string DecompressRtf(std::string_view bytes, size_t limit);
+// and bytes that are not such a stream give "". stopped, when given, is asked after each MiB
+// decoded; true ends the decoding there.
+std::string DecompressRtf(std::string_view bytes, size_t limit,
+                          const std::function<bool()>& stopped = {});
 
 }  // namespace tessarine

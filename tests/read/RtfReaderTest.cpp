@@ -150,6 +150,28 @@ TEST(CompressedRtf, Decodes) {
   testing::PutLe(bomb, 1u << 30, 4);
   bomb += "LZFu"s + std::string(4, '\0') + references;
   EXPECT_EQ(DecompressRtf(bomb, 2048).size(), 2048u);
+  // References that never meet the end: a stop request ends the decoding after its first MiB.
+  std::string endless;
+  size_t write = 207;
+  for (int group = 0; group < 20000; ++group) {
+    endless += '\xFF';
+    for (int bit = 0; bit < 8; ++bit) {
+      const size_t reference = ((write + 100) % 4096) << 4 | 15;
+      endless += static_cast<char>(reference >> 8);
+      endless += static_cast<char>(reference & 0xFF);
+      write = (write + 17) % 4096;
+    }
+  }
+  std::string stream;
+  testing::PutLe(stream, endless.size() + 12, 4);
+  testing::PutLe(stream, 1u << 30, 4);
+  stream += "LZFu"s + std::string(4, '\0') + endless;
+  EXPECT_EQ(DecompressRtf(stream, size_t(1) << 30).size(), 20000u * 8 * 17);
+  int questions = 0;
+  const size_t stoppedAt =
+      DecompressRtf(stream, size_t(1) << 30, [&] { return ++questions; }).size();
+  EXPECT_EQ(questions, 1);
+  EXPECT_LT(stoppedAt, (size_t(1) << 20) + 8 * 17);
 }
 
 }  // namespace
