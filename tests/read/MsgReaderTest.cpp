@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -142,15 +143,20 @@ TEST_F(MsgReader, DamagedTruncatedAndHostile) {
 }
 
 TEST_F(MsgReader, StopEndsTheReadBetweenParts) {
+  std::atomic<bool> stop{false};
   struct StopAtFirst : DocumentTexts {
+    std::atomic<bool>& stop;
     int texts = 0;
+    explicit StopAtFirst(std::atomic<bool>& s) : stop(s) {}
     bool Text(std::string_view, std::string_view) override {
       ++texts;
-      StopFlag = true;
+      stop = true;
       return true;
     }
-  } out;
-  ReadDocument("note.msg", MakeCompoundFile(Item()), {}, out);
+  } out(stop);
+  DocumentOptions options;
+  options.stop = StopToken(&stop);
+  ReadDocument("note.msg", MakeCompoundFile(Item()), options, out);
   EXPECT_EQ(out.texts, 1);
 }
 

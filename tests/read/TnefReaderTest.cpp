@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "tests/read/MailFixtures.h"
@@ -139,17 +140,21 @@ TEST_F(TnefReader, StopEndsEveryOutlookFamilyReaderBetweenParts) {
   const std::pair<const char*, std::string> documents[] = {
       {"cards.vcf", cards}, {"long.rtf", rtf + "}"}, {"winmail.dat", tnef.Bytes()}};
   for (const auto& [name, bytes] : documents) {
+    std::atomic<bool> stop{false};
     struct StopAtFirst : DocumentTexts {
+      std::atomic<bool>& stop;
       int texts = 0;
+      explicit StopAtFirst(std::atomic<bool>& s) : stop(s) {}
       bool Text(std::string_view, std::string_view) override {
         ++texts;
-        StopFlag = true;
+        stop = true;
         return true;
       }
-    } out;
-    ReadDocument(name, bytes, {}, out);
+    } out(stop);
+    DocumentOptions options;
+    options.stop = StopToken(&stop);
+    ReadDocument(name, bytes, options, out);
     EXPECT_EQ(out.texts, 1) << name;
-    StopFlag = false;
   }
 }
 
