@@ -4,13 +4,17 @@
 
 #include "read/ArchiveReader.h"
 #include "read/BinaryReader.h"
+#include "read/ContentLineReader.h"
 #include "read/EpubReader.h"
 #include "read/HtmlReader.h"
 #include "read/MailReader.h"
+#include "read/MsgReader.h"
 #include "read/Office97Reader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
+#include "read/RtfReader.h"
 #include "read/SqliteReader.h"
+#include "read/TnefReader.h"
 
 namespace tessarine {
 
@@ -42,6 +46,12 @@ constexpr Format kFormats[] = {
     {DocumentKind::Sqlite, "sqlite", &MakeSqliteReader},
     {DocumentKind::Compound, "compound", &MakeOffice97Reader},
     {DocumentKind::Binary, "binary", &MakeBinaryReader},
+    {DocumentKind::Emlx, "emlx", &MakeEmlxReader},
+    {DocumentKind::Vcard, "vcard", &MakeContentLineReader},
+    {DocumentKind::Calendar, "icalendar", &MakeContentLineReader},
+    {DocumentKind::Rtf, "rtf", &MakeRtfReader},
+    {DocumentKind::Tnef, "tnef", &MakeTnefReader},
+    {DocumentKind::Msg, "msg", &MakeMsgReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

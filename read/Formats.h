@@ -30,6 +30,12 @@ enum class DocumentKind {
   Sqlite,    // an SQLite 3 database
   Compound,  // a compound file: Word, Excel or PowerPoint 97-2003, or another
   Binary,    // any other binary file but pictures, audio and video: its runs of printable text
+  Emlx,      // Apple Mail: a byte count, then one message
+  Vcard,     // vCard contacts
+  Calendar,  // iCalendar or vCalendar
+  Rtf,
+  Tnef,  // winmail.dat
+  Msg,   // a saved Outlook item (a compound file)
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

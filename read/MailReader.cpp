@@ -226,6 +226,34 @@ void ParseMail(std::string_view bytes, bool mbox, ReaderOutput& out) {
   } while (mbox && !g_mime_parser_eos(parser.get()));
 }
 
+// Apple Mail's .emlx: a line with the message's length in bytes, the message, then a property
+// list of the mailbox's own (flags, dates) that holds nothing of the message. A length that
+// runs past the end (a truncated file) gives what is there.
+std::string_view EmlxMessage(std::string_view bytes) {
+  const size_t eol = bytes.find('\n');
+  if (eol == std::string_view::npos) return {};
+  uint64_t length = 0;
+  bool digits = false;
+  for (const char c : bytes.substr(0, eol)) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (length < (uint64_t(1) << 48)) length = length * 10 + static_cast<uint64_t>(c - '0');
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      return {};
+    }
+  }
+  std::string_view message = bytes.substr(eol + 1);
+  if (digits && length < message.size()) message = message.substr(0, length);
+  return message;
+}
+
+class EmlxReader : public Reader {
+ public:
+  void Read(std::string_view bytes, ReaderOutput& out) const override {
+    ParseMail(EmlxMessage(bytes), false, out);
+  }
+};
+
 class MailReader : public Reader {
  public:
   explicit MailReader(bool mbox) : mbox_(mbox) {}
@@ -242,6 +270,11 @@ class MailReader : public Reader {
 std::unique_ptr<Reader> MakeMailReader() {
   InitGmime();
   return std::make_unique<MailReader>(false);
+}
+
+std::unique_ptr<Reader> MakeEmlxReader() {
+  InitGmime();
+  return std::make_unique<EmlxReader>();
 }
 
 std::unique_ptr<Reader> MakeMboxReader() {

@@ -12,5 +12,7 @@ namespace tessarine {
 
 std::unique_ptr<Reader> MakeMailReader();
 std::unique_ptr<Reader> MakeMboxReader();
+// Apple Mail's .emlx: the byte count of its first line skipped, the message read as mail.
+std::unique_ptr<Reader> MakeEmlxReader();
 
 }  // namespace tessarine

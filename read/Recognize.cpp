@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/Text.h"
+#include "read/MsgReader.h"
 
 namespace tessarine {
 
@@ -212,7 +213,9 @@ std::optional<DocumentKind> KindBySignature(std::string_view bytes) {
       {"070702", DocumentKind::Archive},
       {"%PDF-", DocumentKind::Pdf},
       {std::string_view("SQLite format 3\0", 16), DocumentKind::Sqlite},
-      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", DocumentKind::Compound}};
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", DocumentKind::Compound},
+      {"{\\rtf", DocumentKind::Rtf},
+      {"\x78\x9F\x3E\x22", DocumentKind::Tnef}};
   for (const auto& [signature, kind] : kSignatures) {
     if (StartsWith(bytes, signature)) return kind;
   }
@@ -329,9 +332,44 @@ bool IsPictureAudioOrVideo(std::string_view bytes) {
          (bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp");
 }
 
+// True when the text opens with "BEGIN:" and the component named, letter case ignored, after a
+// byte-order mark and blank lines (UTF-16 text too).
+bool OpensWithComponent(std::string_view text, std::string_view component) {
+  std::string decoded;
+  if (StartsWith(text, "\xFF\xFE") || StartsWith(text, "\xFE\xFF")) {
+    decoded = Utf16ToUtf8UpToNul(text.substr(2, 128), text[0] == '\xFE');
+    text = decoded;
+  } else if (StartsWith(text, "\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  const std::string head = AsciiLower(text.substr(i, 6 + component.size() + 1));
+  return StartsWith(head, "begin:") && head.substr(6, component.size()) == component &&
+         (head.size() == 6 + component.size() || static_cast<unsigned char>(head.back()) <= ' ');
+}
+
+// Apple Mail's .emlx: a line of digits, the message's length, then the message.
+bool LooksLikeEmlx(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && i < 20 && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == 0 || i == 20) return false;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+  return i < text.size() && text[i] == '\n' && OpensWithMailHeaders(text.substr(i + 1));
+}
+
 DocumentKind KindOfText(std::string_view ext, std::string_view text) {
   // Web archives are text up to their first record's content, and so is an ar archive of text.
   if (StartsWith(text, "WARC/1.") || StartsWith(text, "!<arch>\n")) return DocumentKind::Archive;
+  const std::string lowerExt = AsciiLower(ext);
+  if (StartsWith(text, "{\\rtf")) return DocumentKind::Rtf;
+  if (OpensWithComponent(text, "vcard")) return DocumentKind::Vcard;
+  if (OpensWithComponent(text, "vcalendar")) return DocumentKind::Calendar;
+  if (lowerExt == "vcf" || lowerExt == "vcard") return DocumentKind::Vcard;
+  if (lowerExt == "ics" || lowerExt == "ical" || lowerExt == "ifb" || lowerExt == "vcs") {
+    return DocumentKind::Calendar;
+  }
+  if (LooksLikeEmlx(text)) return DocumentKind::Emlx;
   if (LooksLikeMbox(text)) return DocumentKind::Mbox;
   if (OpensWithMailHeaders(text)) return DocumentKind::Mail;
   const std::string lower = AsciiLower(ext);
@@ -345,8 +383,12 @@ DocumentKind KindOfText(std::string_view ext, std::string_view text) {
 }  // namespace
 
 std::optional<DocumentKind> RecognizeByFirstBytes(std::string_view name, std::string_view bytes) {
-  if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
   const std::string_view ext = Extension(name);
+  // A compound file says what it holds in its directory, which may lie anywhere in the file.
+  if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && LooksLikeOutlookItem(bytes)) {
+    return DocumentKind::Msg;
+  }
+  if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
   // libmagic's text tests cost milliseconds a file (more on long runs of blanks), and it leaves
   // most mail as plain text anyway: text is told by our own checks, and only text that opens
   // like markup or a PDF goes to libmagic, with its first few KiB.
@@ -388,6 +430,7 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   if (type == "application/mbox") return DocumentKind::Mbox;
   if (type == "text/html" || type == "application/xhtml+xml") return DocumentKind::Html;
   if (type == "application/pdf") return DocumentKind::Pdf;
+  if (type == "application/vnd.ms-outlook") return DocumentKind::Msg;
   // Every ZIP that opens with a member was told above, office packages and EPUB among them;
   // what libmagic still calls a ZIP (an empty one, say) is what its name says.
   if (type == "application/zip") return ZipKindByName(ext);

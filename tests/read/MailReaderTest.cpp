@@ -11,6 +11,7 @@
 #include "tests/read/MailFixtures.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/ReadTest.h"
+#include "tests/read/SeedCorpus.h"
 
 namespace tessarine {
 namespace {
@@ -168,6 +169,24 @@ TEST(MailReaderPieces, ALargePartAsksToStopBetweenPieces) {
   EXPECT_NE(stopped.All().find("sender@example.com"), std::string::npos);
   EXPECT_EQ(stopped.All().find("line 0 of"), std::string::npos) << "the part was handed over";
   EXPECT_LE(stopped.stopQuestions, 4);
+}
+
+// Apple Mail's .emlx: without its byte-count line skipped the headers would be a body and the
+// encoded words and parts would go unread; the property list after the message is no part of it.
+TEST_F(MailReader, EmlxReadAsTheMailItHolds) {
+  const std::string message = Letter();
+  const std::string plist =
+      "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>flags</key>"
+      "<integer>8590195713</integer></dict></plist>\n";
+  const std::string emlx = std::to_string(message.size()) + "\n" + message + plist;
+  testing::WriteSeed("emlx", "12345.emlx", emlx);
+  const auto result = Read("12345.emlx", emlx);
+  EXPECT_EQ(result.found, Read("letter.eml", message).found);
+  EXPECT_EQ(result.SourcesOf("csv.person@example.com"), (Lines{"12345.emlx!people.csv"}));
+  EXPECT_EQ(result.AllText().find("plist"), std::string::npos);
+  // A count beyond the end (a truncated file) reads what is there.
+  const auto truncated = Read("1.emlx", "99999\n" + message.substr(0, message.size() / 2));
+  EXPECT_EQ(truncated.found.front(), "sender@example.com");
 }
 
 }  // namespace

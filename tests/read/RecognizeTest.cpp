@@ -108,6 +108,21 @@ const RecognizeCase kCases[] = {
     {"Warc", "x", MakeArchive(Container::Warc, {{"a.txt", kNote}}), DocumentKind::Archive},
     {"Sqlite", "x", std::string("SQLite format 3\0", 16) + std::string(100, '\0'),
      DocumentKind::Sqlite},
+    {"VcardByContent", "contacts.txt", "\xEF\xBB\xBF\r\nbegin:vcard\r\nEMAIL:a@example.com\r\n",
+     DocumentKind::Vcard},
+    {"Utf16Vcard", "export",
+     "\xFF\xFE"
+     "B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\r\0\n\0"s,
+     DocumentKind::Vcard},
+    {"VcardByName", "x.VCF", kNote, DocumentKind::Vcard},
+    {"CalendarByContent", "invite", "BEGIN:VCALENDAR\nBEGIN:VEVENT\n", DocumentKind::Calendar},
+    {"CalendarByName", "x.ics", kNote, DocumentKind::Calendar},
+    {"OtherComponentIsText", "x", "BEGIN:VCARDS\n", DocumentKind::Text},
+    {"Rtf", "letter", "{\\rtf1\\ansi x}", DocumentKind::Rtf},
+    {"RtfWithBinaryData", "letter", "{\\rtf1{\\pict\\bin2 \x01\x02}}"s, DocumentKind::Rtf},
+    {"Tnef", "attachment.bin", "\x78\x9F\x3E\x22\x01\x00\x01\x04\x80"s, DocumentKind::Tnef},
+    {"Emlx", "12.emlx", "412  \nFrom: a@example.com\nSubject: x\n\nbody\n", DocumentKind::Emlx},
+    {"NumberThenTextIsText", "n.txt", "412\nnot a mail header\n", DocumentKind::Text},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Recognize, ::testing::ValuesIn(kCases),
