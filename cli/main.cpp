@@ -752,6 +752,22 @@ int LoadLists(const Options& options, RunLists& lists) {
   return 0;
 }
 
+// Hands standard output, or the -o file (replaced whole), to write; a non-zero exit status, after
+// a complaint, when the output could not be written.
+int WriteOutput(const std::string& outputFile, const OutputWriter& write) {
+  std::string error;
+  if (outputFile.empty()) {
+    if (!write(STDOUT_FILENO, error)) {
+      std::cerr << "tessarine-cli: cannot write the output: " << error << "\n";
+      return 1;
+    }
+  } else if (!WriteFileAtomically(outputFile, write, error)) {
+    std::cerr << "tessarine-cli: cannot write " << outputFile << ": " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 // Writes the result to standard output or to the -o file; a non-zero exit status on failure.
 int WriteResult(const Options& options, const AddressList& list, const AddressReport& report) {
   const OutputWriter write = [&](int fd, std::string& error) {
@@ -765,17 +781,7 @@ int WriteResult(const Options& options, const AddressList& list, const AddressRe
     }
     return WriteAddresses(fd, list, error);
   };
-  std::string error;
-  if (options.outputFile.empty()) {
-    if (!write(STDOUT_FILENO, error)) {
-      std::cerr << "tessarine-cli: cannot write the output: " << error << "\n";
-      return 1;
-    }
-  } else if (!WriteFileAtomically(options.outputFile, write, error)) {
-    std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
-    return 1;
-  }
-  return 0;
+  return WriteOutput(options.outputFile, write);
 }
 
 // Joins the parts into one result and writes it; nothing is written when a part cannot be taken.
@@ -867,17 +873,7 @@ int RunList(const Options& options) {
     }
     return ok && WriteAll(fd, chunk, error);
   };
-  std::string error;
-  if (options.outputFile.empty()) {
-    if (!write(STDOUT_FILENO, error)) {
-      std::cerr << "tessarine-cli: cannot write the output: " << error << "\n";
-      return 1;
-    }
-  } else if (!WriteFileAtomically(options.outputFile, write, error)) {
-    std::cerr << "tessarine-cli: cannot write " << options.outputFile << ": " << error << "\n";
-    return 1;
-  }
-  return 0;
+  return WriteOutput(options.outputFile, write);
 }
 
 }  // namespace
