@@ -8,5 +8,5 @@ bash "$root/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" | tee "$build/ctest-output.txt"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
-  python3 "$root/scripts/unprivileged-tests.py" "$build" "$build/ctest-output.txt"
+  python3 -B "$root/scripts/unprivileged-tests.py" "$build" "$build/ctest-output.txt"
 fi
