@@ -13,8 +13,11 @@ generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 options=()
 [ "${CI:-}" = true ] && options+=(-DTESSARINE_WERROR=ON)
+# -O1 and line tables only: the instrumented build costs less than half of -O2 -g, and the
+# reports still name each frame's file and line.
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DTESSARINE_SANITIZE=ON -DTESSARINE_BUILD_BENCH=OFF "${options[@]}"
 fi
 cmake --build "$build" -j "$(nproc)" --target "${suites[@]}"
