@@ -9,6 +9,10 @@ set(TESSARINE_FUZZ_SECONDS 60 CACHE STRING "How long the test of each fuzz targe
 # A single input that takes longer than this is a hang; one that holds more memory, a fault.
 set(TESSARINE_FUZZ_INPUT_TIMEOUT 30 CACHE STRING "Seconds one fuzz input may take")
 set(TESSARINE_FUZZ_RSS_LIMIT_MB 2048 CACHE STRING "Memory one fuzz target may hold, in MiB")
+# The readers promise UTF-8 texts, yet the extraction copes with ill-formed ones: a stricter
+# check for whoever works on a reader's decoding, off by default.
+option(TESSARINE_FUZZ_CHECK_UTF8 "Fuzz targets treat a reader's text that is not UTF-8 as a fault"
+  OFF)
 
 function(tessarine_add_fuzzer name)
   cmake_parse_arguments(ARG "" "DICT" "SOURCES;LIBS" ${ARGN})
@@ -20,6 +24,11 @@ function(tessarine_add_fuzzer name)
   target_include_directories(${name}_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_fuzz PRIVATE ${ARG_LIBS})
   target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+  if(TESSARINE_FUZZ_CHECK_UTF8)
+    target_compile_definitions(${name}_fuzz PRIVATE TESSARINE_FUZZ_CHECK_UTF8=1)
+  else()
+    target_compile_definitions(${name}_fuzz PRIVATE TESSARINE_FUZZ_CHECK_UTF8=0)
+  endif()
 
   set(work ${CMAKE_BINARY_DIR}/fuzz/corpus/${name})
   set(artifacts ${CMAKE_BINARY_DIR}/fuzz/artifacts/${name})

@@ -1,22 +1,17 @@
-// Archives of every kind from any bytes, read as the product reads them: through the one recursion
-// with its real budgets, every member recognised and read in turn.
+// Fuzz target: the readers of archives (ZIP, TAR, 7z) and of lone compressed streams, on the same
+// bytes, under the expansion budget of a whole read.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "read/Documents.h"
-
-namespace {
-
-struct Discard : tessarine::DocumentTexts {
-  bool Text(std::string_view, std::string_view) override { return true; }
-};
-
-}  // namespace
+#include "fuzz/FuzzOutput.h"
+#include "read/ArchiveReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Discard texts;
-  tessarine::ReadDocumentAs(tessarine::DocumentKind::Archive, "fuzz.archive",
-                            std::string_view(reinterpret_cast<const char*>(data), size), {}, texts);
+  using namespace tessarine;
+  fuzzing::PrepareOnce();
+  static const auto archive = MakeArchiveReader();
+  static const auto compressed = MakeCompressedReader();
+  fuzzing::ReadWith(*archive, fuzzing::AsBytes(data, size));
+  fuzzing::ReadWith(*compressed, fuzzing::AsBytes(data, size));
   return 0;
 }

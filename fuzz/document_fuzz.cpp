@@ -5,31 +5,30 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/Text.h"
+#include "fuzz/FuzzOutput.h"
 #include "read/Documents.h"
 
 namespace {
 
-// Reads every byte of what the readers hand over, so that the sanitizers see each text whole.
 class TouchTexts final : public tessarine::DocumentTexts {
  public:
   bool Text(std::string_view source, std::string_view utf8) override {
-    for (char c : source) sum += static_cast<unsigned char>(c);
-    for (char c : utf8) sum += static_cast<unsigned char>(c);
+#if TESSARINE_FUZZ_CHECK_UTF8
+    if (!tessarine::IsValidUtf8(utf8)) __builtin_trap();
+#endif
+    tessarine::fuzzing::Touch(source);
+    tessarine::fuzzing::Touch(utf8);
     return true;
   }
-  unsigned sum = 0;
 };
-
-volatile unsigned touched;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool prepared = (tessarine::PrepareDocumentReaders(), true);
-  (void)prepared;
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  using namespace tessarine;
+  fuzzing::PrepareOnce();
   TouchTexts texts;
-  tessarine::ReadDocument("input", bytes, tessarine::DocumentOptions{}, texts);
-  touched = texts.sum;
+  ReadDocument("input", fuzzing::AsBytes(data, size), DocumentOptions{}, texts);
   return 0;
 }

@@ -23,6 +23,9 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
   # tests: compound files written by an implementation other than ours
   libgsf-1-dev
+  # fuzz targets (clang's libFuzzer and sanitizer runtimes); the unprivileged rows of the suites
+  # run as a user of their own (runuser, useradd), reaching the build through an ACL
+  clang libclang-rt-14-dev util-linux passwd acl python3
   # top-level-domain data source
   publicsuffix
   # benchmarks
