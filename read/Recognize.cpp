@@ -408,11 +408,6 @@ std::optional<DocumentKind> RecognizeByFirstBytes(std::string_view name, std::st
   // most of a millisecond a call.
   if (const auto kind = KindBySignature(bytes)) return *kind;
   if (StartsWith(bytes, "PK\x03\x04")) return ZipKindByFirstMember(bytes, ext);
-  // libmagic costs most of a millisecond a call, far more than reading a small file: a small
-  // binary of no kind told above (a database's BLOB, an icon) is told by its first bytes alone.
-  if (!text && bytes.size() < kSmallBinary && MostlyControls(bytes)) {
-    return IsPictureAudioOrVideo(bytes) ? DocumentKind::Text : DocumentKind::Binary;
-  }
   return std::nullopt;
 }
 
@@ -422,6 +417,13 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   const std::string_view ext = Extension(name);
   const std::string_view head = bytes.substr(0, kTextHead);
   const bool text = LooksLikeText(head);
+  // libmagic costs most of a millisecond a call, far more than reading a small file: a small
+  // binary of no kind told by its first bytes (a database's BLOB, an icon) is told as binary
+  // without it. UTF-16 text with its byte-order mark is left to libmagic, which tells its kind.
+  if (!text && bytes.size() < kSmallBinary && !StartsWith(bytes, "\xFF\xFE") &&
+      !StartsWith(bytes, "\xFE\xFF") && MostlyControls(bytes)) {
+    return IsPictureAudioOrVideo(bytes) ? DocumentKind::Text : DocumentKind::Binary;
+  }
   thread_local MagicHandle magic;
   const std::string_view type = magic.MimeType(text ? head : bytes);
 

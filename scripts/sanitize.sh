@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-suites=(engine_tests differential_tests read_tests office_read_tests pdf_read_tests
+suites=(engine_tests differential_tests read_tests office_read_tests pdf_read_tests binary_read_tests
   pdf_writer_tests scan_tests folder_tests cli_tests folder_cli_tests)
 bash "$root/scripts/install-deps.sh"
 generator=()

@@ -118,10 +118,17 @@ TEST_F(MsgReader, EveryPropertyRecipientBodyAndAttachment) {
 TEST_F(MsgReader, DamagedTruncatedAndHostile) {
   const std::string msg = MakeCompoundFile(Item());
   const Lines whole = Read("note.msg", msg).found;
+  // A cut that leaves no directory to read is any other compound file: it gives its printable
+  // runs, which the whole file's bytes hold too.
+  std::string unsigned_msg = msg;
+  unsigned_msg[0] = 'X';
+  const Lines runs = Read("note.bin", unsigned_msg).found;
   for (size_t cut = 0; cut < msg.size(); cut += 509) {
     const auto result = Read("note.msg", msg.substr(0, cut));
     for (const std::string& address : result.found) {
-      EXPECT_NE(std::find(whole.begin(), whole.end(), address), whole.end()) << address;
+      EXPECT_TRUE(std::find(whole.begin(), whole.end(), address) != whole.end() ||
+                  std::find(runs.begin(), runs.end(), address) != runs.end())
+          << address << " at " << cut;
     }
   }
   // Embedded messages nested far deeper than files may nest: read down to the bound only.
