@@ -66,6 +66,8 @@ struct PrintableRuns::State {
   }
 
   void Close(Run& run) {
+    // Most bytes of a binary end no run at all: nothing to clear.
+    if (run.chars == 0) return;
     if (run.chars >= kMinRunChars) {
       Run complete;
       complete.start = run.start;

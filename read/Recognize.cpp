@@ -306,9 +306,12 @@ DocumentKind ZipKindByFirstMember(std::string_view bytes, std::string_view ext) 
 
 constexpr size_t kSmallBinary = 1024;
 
-// More than one byte in twenty is a control that no text holds: binary beyond doubt (text
-// with a stray NUL is left to libmagic, which may still see mail or HTML in it).
-bool MostlyControls(std::string_view bytes) {
+// More than one byte in twenty is a control that no text holds, or the bytes are not UTF-8:
+// binary beyond doubt (UTF-8 text with a stray NUL is left to libmagic, which may still see
+// mail or HTML in it). Random bytes, a photo's or a key's, fail the second test within a few
+// dozen bytes.
+bool PlainlyBinary(std::string_view bytes) {
+  if (!IsValidUtf8(bytes)) return true;
   size_t controls = 0;
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
@@ -421,7 +424,7 @@ DocumentKind RecognizeDocument(std::string_view name, std::string_view bytes) {
   // binary of no kind told by its first bytes (a database's BLOB, an icon) is told as binary
   // without it. UTF-16 text with its byte-order mark is left to libmagic, which tells its kind.
   if (!text && bytes.size() < kSmallBinary && !StartsWith(bytes, "\xFF\xFE") &&
-      !StartsWith(bytes, "\xFE\xFF") && MostlyControls(bytes)) {
+      !StartsWith(bytes, "\xFE\xFF") && PlainlyBinary(bytes)) {
     return IsPictureAudioOrVideo(bytes) ? DocumentKind::Text : DocumentKind::Binary;
   }
   thread_local MagicHandle magic;
