@@ -89,7 +89,11 @@ for part in half whole; do
     view=$out/view-$part-$kind
     rm -rf "$view"
     mkdir -p "$view"
-    find "$folder" -name "*.$kind" -exec ln -f {} "$view/" \;
+    # Both halves hold files of the same names: each link is named by its path in the corpus.
+    find "$folder" -name "*.$kind" | while read -r file; do
+      rel=${file#"$corpus"/}
+      ln -f "$file" "$view/${rel//\//_}"
+    done
     ours=("$cli" --read-documents folder --no-size-limit "$view")
     yardstick="yard_$([ "$kind" = bin ] && echo strings || echo sqlite) $view"
     yard=(bash -c "$yardstick")
