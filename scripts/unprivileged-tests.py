@@ -20,7 +20,9 @@ import sys
 
 
 def skipped_tests(ctest_output):
-    pattern = re.compile(r"Test\s+#\d+: (\S+) \.*\s*\*\*\*Skipped")
+    # A parameterised row's name goes on with "  # GetParam() = ...": the name is all before
+    # the dots.
+    pattern = re.compile(r"Test\s+#\d+: (.+?) \.{3,}\s*\*\*\*Skipped")
     with open(ctest_output, encoding="utf-8", errors="replace") as log:
         return [m.group(1) for m in map(pattern.search, log) if m]
 
