@@ -30,7 +30,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
-#include "read/Documents.h"
+#include "read/ReadModule.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
 #include "scan/FolderWalk.h"
@@ -890,7 +890,7 @@ int main(int argc, char** argv) {
   if (const int status = LoadLists(options, lists)) return status;
   if (options.command == "list") return RunList(options);
   // On the main thread, before any thread that reads documents starts.
-  if (options.readDocuments) PrepareDocumentReaders();
+  if (options.readDocuments) PrepareDocumentReadersOnDemand();
   // The text output keeps its plain list; only the other formats pay for counts and places.
   AddressList list;
   AddressReport report;
@@ -910,6 +910,6 @@ int main(int argc, char** argv) {
   if (const int failed = WriteResult(options, list, report)) return failed;
   // Everything is written: freeing hundreds of thousands of found addresses one by one would
   // only delay the exit.
-  EndDocumentReaders();
+  EndDocumentReadersIfLoaded();
   std::_Exit(status);
 }

@@ -38,7 +38,8 @@ function(tessarine_add_test name)
     # The window fixture declares Qt objects of its own, which AUTOMOC finds among the sources.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/WindowTest.h)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${name} PRIVATE tessarine_ui Qt6::Test)
+    # The window links the readers in; so do its tests.
+    target_link_libraries(${name} PRIVATE tessarine_ui tessarine_read Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/tests/runtime"

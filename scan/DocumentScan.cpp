@@ -12,8 +12,8 @@
 
 #include "engine/Text.h"
 #include "engine/TextFile.h"
-#include "read/BinaryReader.h"
 #include "read/Documents.h"
+#include "read/ReadModule.h"
 #include "read/Recognize.h"
 #include "scan/ScanFile.h"
 
@@ -112,7 +112,7 @@ DocumentOptions OptionsFor(const ExtractContext& context, uint64_t sizeLimitByte
 int ScanOpenBinaryForEmails(int fd, const std::string& displayPath, std::string& head,
                             ExtractTexts& texts, const ExtractContext& context) {
   constexpr size_t kPiece = size_t(1) << 20;
-  PrintableRuns runs;
+  PrintableRunsOnDemand runs;
   const PrintableRuns::Emit emit = [&](std::string_view text) {
     return texts.Text(displayPath, text);
   };
@@ -145,8 +145,8 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
   if (const int error = AppendFileBytesUpTo(fd, kRecognizeBytes, bytes, context.pump)) {
     return error;
   }
-  const DocumentKind kind = RecognizeDocument(displayPath, bytes);
-  if (!HasReader(kind)) {
+  const DocumentKind kind = RecognizeDocumentOnDemand(displayPath, bytes);
+  if (!HasReaderOnDemand(kind)) {
     if (onSource) onSource(displayPath);
     // The head was read without moving the offset: the text is streamed from its start.
     return ScanOpenFileForEmails(fd, sink, context);
@@ -162,7 +162,7 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
     }
   }
   const DocumentOptions options = OptionsFor(context, sizeLimitBytes);
-  ReadDocumentAs(kind, displayPath, bytes, options, texts);
+  ReadDocumentAsOnDemand(kind, displayPath, bytes, options, texts);
   return 0;
 } catch (const std::bad_alloc&) {
   // A document larger than memory: what it gave so far stays, as with a failed read.
@@ -189,8 +189,8 @@ void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::s
 void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,
                        const ExtractContext& context, const SourceListener& onSource) {
   sink.SourceBegins(url, AddressSink::SourceStep::kNew);
-  const DocumentKind kind = RecognizeDocument(url, body);
-  if (!HasReader(kind)) {
+  const DocumentKind kind = RecognizeDocumentOnDemand(url, body);
+  if (!HasReaderOnDemand(kind)) {
     if (Trim(body).empty()) return;
     if (onSource) onSource(url);
     // The blanks around the text can hold no address: scanning them too changes nothing found,
@@ -199,7 +199,7 @@ void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink&
     return;
   }
   ExtractTexts texts(url, sink, context, onSource);
-  ReadDocumentAs(kind, url, body, OptionsFor(context, 0), texts);
+  ReadDocumentAsOnDemand(kind, url, body, OptionsFor(context, 0), texts);
 }
 
 }  // namespace tessarine

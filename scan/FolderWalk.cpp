@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/UniqueFd.h"
-#include "read/Documents.h"
+#include "read/ReadModule.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
 #include "scan/OrderedPool.h"
@@ -408,7 +408,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     return;
   }
   // The readers' libraries are set up here, before any worker can read a document.
-  if (options.readDocuments) PrepareDocumentReaders();
+  if (options.readDocuments) PrepareDocumentReadersOnDemand();
   OrderedPoolLimits limits;
   limits.threads = threads;
   limits.maxItems = size_t(kBatchesAheadPerThread) * threads;

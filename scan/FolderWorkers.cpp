@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "read/Documents.h"
+#include "read/ReadModule.h"
 
 namespace tessarine {
 
@@ -22,7 +22,7 @@ FolderScanWorkers::~FolderScanWorkers() {
 
 Status FolderScanWorkers::Start(FolderScanOptions options, std::shared_ptr<FolderScanSink> queue) {
   // On the owner's thread, before any thread of the scan exists.
-  if (options.readDocuments) PrepareDocumentReaders();
+  if (options.readDocuments) PrepareDocumentReadersOnDemand();
   std::vector<std::thread> ended;
   try {
     std::lock_guard<std::mutex> lock(mutex_);

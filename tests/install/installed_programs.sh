@@ -15,8 +15,8 @@ fail() {
 
 # The files, and nothing else: a file that is not listed is as much a fault as one missing.
 (cd "$PREFIX" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort) >"$work/files"
-# The tree has every component; the package leaves tessarine-dask's out, for one of its own.
-LC_ALL=C sort "$here/expected-files.txt" "$here/expected-dask-files.txt" >"$work/expected"
+# The tree has every component, each package's files (expected-<component>-files.txt).
+LC_ALL=C sort "$here"/expected-*-files.txt >"$work/expected"
 diff -u "$work/expected" "$work/files" || fail "installed files differ from the list"
 for program in bin/tessarine bin/tessarine-cli bin/tessarine-dask; do
   [ -x "$PREFIX/$program" ] || fail "$program is not executable"
@@ -65,7 +65,8 @@ scan "$work/beside/tessarine-cli"
 
 # PDF pages are laid out by the page process in <prefix>/libexec/tessarine, found from the
 # program's own place: a stand-in there that notes its start and cannot serve shows it is looked
-# for there, and the program then lays the pages out itself.
+# for there. tessarine-cli never lays pages out itself (that would load a PDF engine and the
+# window system's libraries into it): it says so once, and reads the rest.
 content='BT /F1 12 Tf 72 720 Td (dana@example.com) Tj ET'
 {
   printf '%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n'
@@ -83,7 +84,12 @@ read_pdf() { # PROGRAM
 [ ! -s "$work/err" ] || fail "reading the PDF complained: $(cat "$work/err")"
 stand_in=$work/moved/libexec/tessarine/tessarine-pdf-text
 printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$work/stand-in-started" >"$stand_in"
-[ "$(read_pdf "$work/link-to-cli")" = dana@example.com ] || fail "without its page process the PDF gave: $(read_pdf "$work/link-to-cli")"
+printf 'x@y.com\n' >"$work/plain.txt"
+"$work/link-to-cli" --read-documents file "$work/page.pdf" "$work/plain.txt" "$work/page.pdf" \
+  >"$work/out" 2>"$work/err"
+[ "$(cat "$work/out")" = x@y.com ] || fail "without its page process the files gave: $(cat "$work/out")"
+[ "$(cat "$work/err")" = "tessarine-cli: PDF files cannot be read: their page process tessarine-pdf-text is missing or does not start (install the package tessarine-pdf)" ] ||
+  fail "without its page process the PDFs were told as: $(cat "$work/err")"
 [ -e "$work/stand-in-started" ] || fail "the page process in libexec/tessarine was not started"
 
 [ "$failures" -eq 0 ]
