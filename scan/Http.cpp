@@ -1,13 +1,12 @@
 #include "scan/Http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "engine/Text.h"
+#include "scan/CurlLibrary.h"
 
 namespace tessarine {
 
@@ -110,7 +109,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     // A known length is taken at once: growing by doubling would hold up to half as much again.
     curl_off_t length = -1;
     if (t->body.empty() &&
-        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        Curl()->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
       t->body.reserve(std::min(static_cast<size_t>(length), t->maxBody));
     }
@@ -132,24 +131,17 @@ int OnConnected(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// curl's global state, set up once for the whole process before the first request, whichever
-// thread makes it.
-bool CurlReady() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return ready;
-}
-
 struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(CURL* curl) const { Curl()->easy_cleanup(curl); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { Curl()->multi_cleanup(multi); }
 };
 // The easy handle's place in a multi handle, given up before either handle is cleaned up.
 struct Attached {
   CURLM* multi;
   CURL* easy;
-  ~Attached() { curl_multi_remove_handle(multi, easy); }
+  ~Attached() { Curl()->multi_remove_handle(multi, easy); }
 };
 
 bool Cancelled(const HttpOptions& options) {
@@ -157,12 +149,12 @@ bool Cancelled(const HttpOptions& options) {
 }
 
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
 };
 
 // Adds a header line; false only when curl cannot take it.
 bool AddHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const std::string& line) {
-  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  curl_slist* grown = Curl()->slist_append(list.get(), line.c_str());
   if (!grown) return false;
   list.release();
   list.reset(grown);
@@ -210,8 +202,10 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
                         std::string_view headers, std::optional<std::string_view> body,
                         bool useHttps, int timeoutSeconds, const HttpOptions& options) {
   if (!IsPlausibleHost(host) || !IsToken(verb)) return {};
-  if (!CurlReady()) return {};
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  // libcurl is opened, and its global state set up, by the first request of the process.
+  const CurlLibrary* lib = Curl();
+  if (!lib) return {};
+  std::unique_ptr<CURL, CurlDeleter> curl(lib->easy_init());
   if (!curl) return {};
   CURL* h = curl.get();
 
@@ -241,46 +235,46 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
     if (!HasHeader(headers, name) && !AddHeader(headerList, std::string(name) + ":")) return {};
   }
 
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib->easy_setopt(h, CURLOPT_URL, url.c_str());
+  lib->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  lib->easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  lib->easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  lib->easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  lib->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  lib->easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  lib->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.trustedCertificates.empty()) {
     curl_blob blob{const_cast<char*>(options.trustedCertificates.data()),
                    options.trustedCertificates.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    lib->easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+    lib->easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    lib->easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
   }
   if (timeoutSeconds > 0) {
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
+    lib->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+  lib->easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
   if (verb == "GET" && !body) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    lib->easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (verb == "HEAD" && !body) {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    lib->easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
     if (body) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data());
+      lib->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      lib->easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body->data());
     }
     const std::string method(verb);
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies it
+    lib->easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies it
   }
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
-  curl_easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
+  lib->easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  lib->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  lib->easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  lib->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  lib->easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
+  lib->easy_setopt(h, CURLOPT_PREREQDATA, &transfer);
 
   // The transfer is driven here rather than inside curl_easy_perform, so that no wait lasts
   // longer than kLookInterval: a cancel is seen promptly. curl counts only body bytes as
@@ -288,15 +282,15 @@ std::string HttpRequest(std::string_view host, std::string_view path, std::strin
   // activity of the connection counts instead, so that every byte that arrives, a byte of the
   // status line or of a header too, is progress. Whatever ends the transfer, the bytes read
   // until then are the result.
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK) return {};
+  std::unique_ptr<CURLM, MultiDeleter> multi(lib->multi_init());
+  if (!multi || lib->multi_add_handle(multi.get(), h) != CURLM_OK) return {};
   const Attached attached{multi.get(), h};
   for (;;) {
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
+    if (lib->multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
     if (Cancelled(options)) break;
     int events = 0;
-    if (curl_multi_poll(multi.get(), nullptr, 0, kLookInterval, &events) != CURLM_OK) break;
+    if (lib->multi_poll(multi.get(), nullptr, 0, kLookInterval, &events) != CURLM_OK) break;
     const Clock::time_point now = Clock::now();
     if (events > 0) transfer.lastActivity = now;
     if (Cancelled(options) || transfer.IdleTooLong(now)) break;

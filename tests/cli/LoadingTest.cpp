@@ -1,5 +1,6 @@
-// What tessarine-cli loads: the engine alone for plain text, the read module and the readers'
-// libraries only once a document needs them, never a PDF engine or the window system; and a
+// What tessarine-cli loads: the engine alone for plain text (no libcurl either, which only a
+// web page needs), the read module and the readers' libraries only once a document needs them,
+// never a PDF engine or the window system; and a
 // program without its PDF page process says so once and reads everything else. The loader's own
 // account (LD_DEBUG) of every object the child maps is the evidence.
 #include <gtest/gtest.h>
