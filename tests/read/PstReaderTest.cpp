@@ -131,9 +131,12 @@ std::vector<ItemCase> Cases() {
   };
 }
 
-std::string Fixture() {
+// The file of every case; without the large values, small enough to seed the fuzzer.
+std::string Fixture(bool large = true) {
   std::vector<PstItem> items;
-  for (const ItemCase& c : Cases()) items.push_back(c.item);
+  for (const ItemCase& c : Cases()) {
+    if (large || c.kind.find("larger") == std::string::npos) items.push_back(c.item);
+  }
   return PstWriter().Write({"Inbox", "Inbox/Project X", "Contacts", "Calendar"}, items);
 }
 
@@ -141,7 +144,7 @@ class PstReader : public ReadTest {};
 
 TEST_F(PstReader, EveryKindOfItemWithItsPath) {
   const std::string pst = Fixture();
-  WriteSeed("pst", "items.pst", pst);
+  WriteSeed("pst", "items.pst", Fixture(false));
   EXPECT_EQ(KindName(RecognizeDocument("unnamed", pst)), "pst");
   const auto result = Read("archive.pst", pst);
   Lines expected;
@@ -195,7 +198,6 @@ TEST_F(PstReader, DamagedAndTruncatedGiveWhatCanBeRead) {
   const size_t contact = damaged.find(std::string("C\0a\0r\0o\0l\0 \0C\0", 14));
   ASSERT_NE(contact, std::string::npos);
   for (size_t i = contact - 64; i < contact + 64; ++i) damaged[i] = '\xA5';
-  WriteSeed("pst", "damaged.pst", damaged);
   const auto result = Read("archive.pst", damaged);
   for (const std::string address : {"sender@example.com", "eve@example.org", "attendee@example.com",
                                     "docx.person@example.com"}) {
