@@ -4,12 +4,15 @@
 #include <libpff.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "read/Documents.h"
@@ -401,36 +404,69 @@ struct FileFree {
   }
 };
 
+// The library's file over bytes in memory, with the handle it reads them through. The members
+// end in reverse order: the file, then its handle, then the bytes.
+struct OpenedFile {
+  std::string copy;  // the bytes, when they must outlive the caller's
+  std::unique_ptr<libbfio_handle_t, HandleFree> handle;
+  std::unique_ptr<libpff_file_t, FileFree> file;
+};
+
+// Opens the file over bytes, which must outlive it; false when the library refuses it.
+bool Open(OpenedFile& opened, std::string_view bytes) {
+  libbfio_error_t* bfioError = nullptr;
+  libbfio_handle_t* handle = nullptr;
+  if (libbfio_memory_range_initialize(&handle, &bfioError) != 1) {
+    libbfio_error_free(&bfioError);
+    return false;
+  }
+  opened.handle.reset(handle);
+  // The library only reads through the handle (it is opened for reading below).
+  uint8_t* start = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
+  if (libbfio_memory_range_set(handle, start, bytes.size(), &bfioError) != 1) {
+    libbfio_error_free(&bfioError);
+    return false;
+  }
+  Error error;
+  libpff_file_t* file = nullptr;
+  if (libpff_file_initialize(&file, &error) != 1) return false;
+  if (libpff_file_open_file_io_handle(file, handle, LIBPFF_OPEN_READ, &error) != 1) {
+    libpff_file_free(&file, nullptr);
+    return false;
+  }
+  opened.file.reset(file);
+  return true;
+}
+
+// Files from this size on are opened aside (see Read).
+constexpr size_t kOpenAsideBytes = size_t(1) << 20;
+
 class PstReader : public Reader {
  public:
   PstReader() { QuietLibrary(); }
 
+  // libpff reads through a handle on the bytes in memory: no file is written, whatever the
+  // file is nested in.
   void Read(std::string_view bytes, ReaderOutput& out) const override {
     if (bytes.empty()) return;
-    // libpff reads through a handle on the bytes already in memory: nothing is copied and no
-    // file is written, whatever the file is nested in.
-    libbfio_error_t* bfioError = nullptr;
-    libbfio_handle_t* rawHandle = nullptr;
-    if (libbfio_memory_range_initialize(&rawHandle, &bfioError) != 1) {
-      libbfio_error_free(&bfioError);
+    if (bytes.size() < kOpenAsideBytes) {
+      OpenedFile opened;
+      if (Open(opened, bytes)) PstWalker(opened.file.get(), out).Walk();
       return;
     }
-    const std::unique_ptr<libbfio_handle_t, HandleFree> handle(rawHandle);
-    // The library only reads through the handle (it is opened for reading below).
-    uint8_t* start = reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data()));
-    if (libbfio_memory_range_set(handle.get(), start, bytes.size(), &bfioError) != 1) {
-      libbfio_error_free(&bfioError);
-      return;
+    // Opening, libpff builds its tree of every item, in a time that grows with the square of
+    // their number (seconds for tens of thousands) and heeds no abort. So a large file is opened
+    // on a thread of its own while this one asks for a stop (and runs the window's events): a
+    // stop leaves that thread behind to finish and clean up alone, on its own copy of the bytes.
+    auto opened = std::make_shared<OpenedFile>();
+    opened->copy.assign(bytes);
+    auto result = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = result->get_future();
+    std::thread([opened, result] { result->set_value(Open(*opened, opened->copy)); }).detach();
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      if (out.Stopped()) return;
     }
-    Error error;
-    libpff_file_t* rawFile = nullptr;
-    if (libpff_file_initialize(&rawFile, &error) != 1) return;
-    if (libpff_file_open_file_io_handle(rawFile, handle.get(), LIBPFF_OPEN_READ, &error) != 1) {
-      libpff_file_free(&rawFile, nullptr);
-      return;
-    }
-    const std::unique_ptr<libpff_file_t, FileFree> file(rawFile);
-    PstWalker(file.get(), out).Walk();
+    if (done.get()) PstWalker(opened->file.get(), out).Walk();
   }
 };
 

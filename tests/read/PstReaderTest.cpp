@@ -228,5 +228,39 @@ TEST_F(PstReader, StopEndsTheReadBetweenItems) {
   EXPECT_EQ(out.texts, 1);
 }
 
+// A file of more than a MiB is opened on a thread of its own while the reading one waits, asks
+// for a stop and runs the window's events; a stop then ends the read before any item.
+TEST_F(PstReader, LargeFilesOpenedAsideStopWhileOpening) {
+  std::vector<PstItem> items;
+  for (int i = 0; i < 300; ++i) {
+    const std::string address = "big." + std::to_string(i) + "@example.com";
+    items.push_back({"Inbox",
+                     {PstString(0x001A, "IPM.Note")},
+                     {},
+                     {{"notes.txt", std::string(2000, ' ') + address + std::string(2000, ' ')}}});
+  }
+  const std::string pst = PstWriter().Write({"Inbox"}, items);
+  ASSERT_GT(pst.size(), size_t(1) << 20);
+  EXPECT_EQ(Read("big.pst", pst).found.size(), items.size());
+
+  std::atomic<bool> stop{false};
+  int pumped = 0;
+  DocumentOptions options;
+  options.stop = StopToken(&stop);
+  options.pump = EventPump::ForThisThread([&] {
+    if (++pumped == 2) stop = true;
+  });
+  struct Count : DocumentTexts {
+    int texts = 0;
+    bool Text(std::string_view, std::string_view) override {
+      ++texts;
+      return true;
+    }
+  } out;
+  ReadDocument("big.pst", pst, options, out);
+  EXPECT_EQ(out.texts, 0);
+  EXPECT_GE(pumped, 2);
+}
+
 }  // namespace
 }  // namespace tessarine
