@@ -64,9 +64,13 @@ inline std::string OneOffEntryId(std::string_view name, std::string_view address
   return bytes;
 }
 
+struct PstItem;
+
+// A file attached under its name, or (embedded holding one item) an attached message.
 struct PstAttachment {
   std::string name;
   std::string data;
+  std::vector<PstItem> embedded = {};
 };
 
 struct PstItem {
@@ -335,6 +339,12 @@ class PstWriter {
   }
 
   void AddItem(uint32_t nid, uint32_t parent, const PstItem& item) {
+    nodes_.push_back(Message(nid, parent, item));
+  }
+
+  // An item's node: its properties, and as subnodes its recipient and attachment tables and
+  // each attachment (an attached message as a subnode of its attachment).
+  Node Message(uint32_t nid, uint32_t parent, const PstItem& item) {
     Node node{nid, parent, {}, {}};
     FillPc(node, item.properties);
     Node recipients{0x692, 0, {}, {}};
@@ -350,11 +360,24 @@ class PstWriter {
     for (const PstAttachment& attachment : item.attachments) {
       const uint32_t attachmentNid = (nextSubnode_++ << 5) | 0x05;
       Node data{attachmentNid, 0, {}, {}};
-      FillPc(data, {PstBinary(0x3701, attachment.data), PstLong(0x3705, 1),
-                    PstString(0x3707, attachment.name), PstLong(0x0E20, attachment.data.size())});
+      const uint32_t method = attachment.embedded.empty() ? 1 : 5;
+      std::vector<PstProperty> properties = {PstLong(0x3705, method),
+                                             PstString(0x3707, attachment.name)};
+      if (attachment.embedded.empty()) {
+        properties.push_back(PstBinary(0x3701, attachment.data));
+        properties.push_back(PstLong(0x0E20, attachment.data.size()));
+      } else {
+        const uint32_t messageNid = (nextSubnode_++ << 5) | 0x04;
+        Node message = Message(messageNid, 0, attachment.embedded.front());
+        std::string object;
+        PutLe(object, messageNid, 4);
+        PutLe(object, message.data.size(), 4);
+        properties.push_back({0x3701, 0x000D, object});
+        data.subnodes.push_back(std::move(message));
+      }
+      FillPc(data, properties);
       attachments.push_back(std::move(data));
-      attachmentRows.push_back({PstLong(0x67F2, attachmentNid), PstLong(0x3705, 1),
-                                PstLong(0x0E20, attachment.data.size())});
+      attachmentRows.push_back({PstLong(0x67F2, attachmentNid), PstLong(0x3705, method)});
     }
     if (!item.attachments.empty()) {
       Node table{0x671, 0, {}, {}};
@@ -362,7 +385,7 @@ class PstWriter {
       node.subnodes.push_back(std::move(table));
     }
     for (Node& attachment : attachments) node.subnodes.push_back(std::move(attachment));
-    nodes_.push_back(std::move(node));
+    return node;
   }
 
   // --- the layout: blocks, then the B-tree pages, then the header over them ---

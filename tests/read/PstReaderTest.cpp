@@ -121,6 +121,19 @@ std::vector<ItemCase> Cases() {
          {"forwarded.msg", SavedMessage("inner.subject@example.com")}}},
        {"docx.person@example.com", "inner.subject@example.com"},
        "archive.pst!Inbox/1!report.docx"},
+      {"embedded message read in place",
+       {"Inbox/Project X",
+        {PstString(0x001A, "IPM.Note"), PstString(0x0037, "Fwd")},
+        {},
+        {{"Forwarded",
+          "",
+          {{"",
+            {PstString(0x001A, "IPM.Note"),
+             PstString(0x0037, "inner embedded.subject@example.com")},
+            {{PstString(0x3001, "Zed"), PstString(0x39FE, "zed@example.com")}},
+            {{"inner.txt", "embedded.file@example.com"}}}}}}},
+       {"embedded.subject@example.com", "zed@example.com", "embedded.file@example.com"},
+       "archive.pst!Inbox/Project X/2"},
       {"values larger than the heap and than a block",
        {"Inbox",
         {PstString(0x001A, "IPM.Note"), PstString8(0x1000, largeBody)},
@@ -174,6 +187,26 @@ TEST_F(PstReader, EveryKindOfItemWithItsPath) {
   EXPECT_EQ(result.SourcesOf("inner.subject@example.com"),
             Lines{"archive.pst!Inbox/1!forwarded.msg"});
   EXPECT_EQ(result.SourcesOf("large.attachment@example.com"), Lines{"archive.pst!Inbox/2!big.txt"});
+  EXPECT_EQ(result.SourcesOf("embedded.file@example.com"),
+            Lines{"archive.pst!Inbox/Project X/2!inner.txt"});
+}
+
+TEST_F(PstReader, EmbeddedMessagesNestNoDeeperThanFiles) {
+  PstItem item{
+      "Inbox", {PstString(0x001A, "IPM.Note"), PstString(0x0037, "level0@example.com")}, {}, {}};
+  for (int level = 1; level < 30; ++level) {
+    item = {"Inbox",
+            {PstString(0x001A, "IPM.Note"),
+             PstString(0x0037, "level" + std::to_string(level) + "@example.com")},
+            {},
+            {{"Forwarded", "", {item}}}};
+  }
+  const std::string pst = PstWriter().Write({"Inbox"}, {item});
+  WriteSeed("pst", "nested.pst", pst);
+  const auto result = Read("deep.pst", pst);
+  ASSERT_FALSE(result.found.empty());
+  EXPECT_EQ(result.found.front(), "level29@example.com");
+  EXPECT_EQ(result.found.size(), size_t(kMaxNestingDepth) + 1);
 }
 
 TEST_F(PstReader, NestedInAnArchive) {
