@@ -379,7 +379,10 @@ class PstWalker {
       }
       return !out_.Stopped();
     }
-    const std::string value = Value(property.entry.get(), out_.Room());
+    // Other binary values are read only when small enough to be a one-off entry: a search
+    // key or a rendering of an attachment is never one.
+    const size_t limit = string || body ? out_.Room() : std::min<size_t>(out_.Room(), 4096);
+    const std::string value = Value(property.entry.get(), limit);
     if (string || body) {
       text.Property(property.id, type, value);
     } else {

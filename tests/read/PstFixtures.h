@@ -1,4 +1,4 @@
-// Outlook data files (.pst, Unicode format) written byte by byte by the tests, from a table of
+// Outlook data files (.pst, Unicode or ANSI) written byte by byte by the tests, from a table of
 // folders and items: the header, the node and block B-trees, the message store, the root
 // folder and a folder per path with its hierarchy and contents tables, and each item's
 // property context on a heap-on-node, with its recipient and attachment tables and attachments
@@ -82,6 +82,9 @@ struct PstItem {
 
 class PstWriter {
  public:
+  // ANSI: the older format of 32-bit identifiers and offsets (Outlook 97 to 2002).
+  explicit PstWriter(bool ansi = false) : ansi_(ansi), id_(ansi ? 4 : 8) {}
+
   // folders: each folder's path below the top, parents before their children.
   std::string Write(const std::vector<std::string>& folders, const std::vector<PstItem>& items) {
     constexpr uint32_t kStore = 0x21, kNameMap = 0x61, kRoot = 0x122;
@@ -286,18 +289,21 @@ class PstWriter {
       put(0x67F30003, 0);
       matrix += row;
       PutLe(index, rowId, 4);
-      PutLe(index, r, 4);
+      PutLe(index, r, ansi_ ? 2 : 4);
     }
     // The row index is a B-tree keyed by row identifier: its records in that order.
     std::vector<std::string> indexRecords;
-    for (size_t at = 0; at < index.size(); at += 8) indexRecords.push_back(index.substr(at, 8));
+    const size_t indexSize = ansi_ ? 6 : 8;
+    for (size_t at = 0; at < index.size(); at += indexSize) {
+      indexRecords.push_back(index.substr(at, indexSize));
+    }
     std::sort(indexRecords.begin(), indexRecords.end(),
               [](const std::string& a, const std::string& b) { return Le(a, 0, 4) < Le(b, 0, 4); });
     std::string sortedIndex;
     for (const std::string& record : indexRecords) sortedIndex += record;
     const uint32_t matrixHid = rows.empty() ? 0 : PlaceValue(heap, node, matrix);
     const uint32_t indexRecordsHid = rows.empty() ? 0 : heap.Add(sortedIndex);
-    std::string indexHeader = "\xB5\x04\x04";
+    std::string indexHeader = ansi_ ? "\xB5\x04\x02" : "\xB5\x04\x04";
     indexHeader.push_back('\0');
     PutLe(indexHeader, indexRecordsHid, 4);
     const uint32_t indexHid = heap.Add(indexHeader);
@@ -421,12 +427,18 @@ class PstWriter {
     const uint64_t bid = (nextBid_ += 4) | (internal ? 2 : 0);
     const uint64_t ib = file_.size();
     std::string block(data);
-    const size_t total = (data.size() + 16 + 63) / 64 * 64;
-    block.resize(total - 16, '\0');
+    const size_t trailer = ansi_ ? 12 : 16;
+    const size_t total = (data.size() + trailer + 63) / 64 * 64;
+    block.resize(total - trailer, '\0');
     PutLe(block, data.size(), 2);
     PutLe(block, Signature(ib, bid), 2);
-    PutLe(block, Crc(data), 4);
-    PutLe(block, bid, 8);
+    if (ansi_) {
+      PutLe(block, bid, 4);
+      PutLe(block, Crc(data), 4);
+    } else {
+      PutLe(block, Crc(data), 4);
+      PutLe(block, bid, 8);
+    }
     file_ += block;
     blocks_.push_back({bid, ib, static_cast<uint16_t>(data.size())});
     return bid;
@@ -434,7 +446,7 @@ class PstWriter {
 
   // Data of any length: one block, or blocks under a block of their identifiers.
   uint64_t Data(std::string_view data) {
-    constexpr size_t kMost = 8176;
+    const size_t kMost = ansi_ ? 8180 : 8176;
     if (data.size() <= kMost) return Block(data, false);
     std::vector<uint64_t> bids;
     for (size_t at = 0; at < data.size(); at += kMost)
@@ -442,7 +454,7 @@ class PstWriter {
     std::string x = "\x01\x01";
     PutLe(x, bids.size(), 2);
     PutLe(x, data.size(), 4);
-    for (const uint64_t bid : bids) PutLe(x, bid, 8);
+    for (const uint64_t bid : bids) PutLe(x, bid, id_);
     return Block(x, true);
   }
 
@@ -454,54 +466,60 @@ class PstWriter {
     std::string sl = "\x02";
     sl.push_back('\0');
     PutLe(sl, subnodes.size(), 2);
-    PutLe(sl, 0, 4);
+    if (!ansi_) PutLe(sl, 0, 4);
     for (Node& sub : subnodes) {
       const uint64_t data = Data(sub.data);
       const uint64_t below = Subnodes(sub.subnodes);
-      PutLe(sl, sub.nid, 8);
-      PutLe(sl, data, 8);
-      PutLe(sl, below, 8);
+      PutLe(sl, sub.nid, id_);
+      PutLe(sl, data, id_);
+      PutLe(sl, below, id_);
     }
     return Block(sl, true);
   }
 
-  // One B-tree over entries of entrySize bytes each, keyed by their first 8 bytes; gives the
+  // One B-tree over entries of entrySize bytes each, keyed by their first identifier; gives the
   // root page's identifier and offset.
   std::pair<uint64_t, uint64_t> Tree(uint8_t pageType, std::vector<std::string> entries,
                                      size_t entrySize) {
     uint8_t level = 0;
     for (;;) {
-      const size_t most = 488 / entrySize;
+      const size_t area = ansi_ ? 496 : 488;
+      const size_t most = area / entrySize;
       std::vector<std::string> parents;
       std::pair<uint64_t, uint64_t> last{0, 0};
       for (size_t at = 0; at < std::max<size_t>(entries.size(), 1); at += most) {
         std::string page;
         const size_t count = std::min(most, entries.size() - std::min(at, entries.size()));
         for (size_t i = 0; i < count; ++i) page += entries[at + i];
-        page.resize(488, '\0');
+        page.resize(area, '\0');
         page.push_back(static_cast<char>(count));
         page.push_back(static_cast<char>(most));
         page.push_back(static_cast<char>(entrySize));
         page.push_back(static_cast<char>(level));
-        PutLe(page, 0, 4);
+        if (!ansi_) PutLe(page, 0, 4);
         file_.resize((file_.size() + 511) / 512 * 512, '\0');
         const uint64_t ib = file_.size();
         const uint64_t bid = nextPage_++;
         page.push_back(static_cast<char>(pageType));
         page.push_back(static_cast<char>(pageType));
         PutLe(page, Signature(ib, bid), 2);
-        PutLe(page, Crc(std::string_view(page).substr(0, 496)), 4);
-        PutLe(page, bid, 8);
+        if (ansi_) {
+          PutLe(page, bid, 4);
+          PutLe(page, Crc(std::string_view(page).substr(0, 500)), 4);
+        } else {
+          PutLe(page, Crc(std::string_view(page).substr(0, 496)), 4);
+          PutLe(page, bid, 8);
+        }
         file_ += page;
         last = {bid, ib};
-        std::string parent = count ? entries[at].substr(0, 8) : std::string(8, '\0');
-        PutLe(parent, bid, 8);
-        PutLe(parent, ib, 8);
+        std::string parent = count ? entries[at].substr(0, id_) : std::string(id_, '\0');
+        PutLe(parent, bid, id_);
+        PutLe(parent, ib, id_);
         parents.push_back(parent);
       }
       if (parents.size() == 1) return last;
       entries = std::move(parents);
-      entrySize = 24;
+      entrySize = 3 * id_;
       ++level;
     }
   }
@@ -515,25 +533,64 @@ class PstWriter {
       const uint64_t data = Data(node.data);
       const uint64_t sub = Subnodes(node.subnodes);
       std::string entry;
-      PutLe(entry, node.nid, 8);
-      PutLe(entry, data, 8);
-      PutLe(entry, sub, 8);
+      PutLe(entry, node.nid, id_);
+      PutLe(entry, data, id_);
+      PutLe(entry, sub, id_);
       PutLe(entry, node.parent, 4);
-      PutLe(entry, 0, 4);
+      if (!ansi_) PutLe(entry, 0, 4);
       nodeEntries.push_back(entry);
     }
     std::vector<std::string> blockEntries;
     for (const BlockEntry& block : blocks_) {
       std::string entry;
-      PutLe(entry, block.bid, 8);
-      PutLe(entry, block.ib, 8);
+      PutLe(entry, block.bid, id_);
+      PutLe(entry, block.ib, id_);
       PutLe(entry, block.cb, 2);
       PutLe(entry, 2, 2);
-      PutLe(entry, 0, 4);
+      if (!ansi_) PutLe(entry, 0, 4);
       blockEntries.push_back(entry);
     }
-    const auto nbt = Tree(0x81, nodeEntries, 32);
-    const auto bbt = Tree(0x80, blockEntries, 24);
+    const auto nbt = Tree(0x81, nodeEntries, ansi_ ? 16 : 32);
+    const auto bbt = Tree(0x80, blockEntries, ansi_ ? 12 : 24);
+    const std::string header = ansi_ ? AnsiHeader(nbt, bbt) : UnicodeHeader(nbt, bbt);
+    file_.replace(0, header.size(), header);
+    return file_;
+  }
+
+  using Root = std::pair<uint64_t, uint64_t>;  // a B-tree's root page: identifier, offset
+
+  std::string AnsiHeader(Root nbt, Root bbt) const {
+    std::string header = "!BDN";
+    PutLe(header, 0, 4);  // partial checksum, below
+    header += "SM";
+    PutLe(header, 14, 2);
+    PutLe(header, 19, 2);
+    header += "\x01\x01";
+    PutLe(header, 0, 8);
+    PutLe(header, nextBid_ + 4, 4);
+    PutLe(header, nextPage_, 4);
+    PutLe(header, 1, 4);
+    for (uint32_t type = 0; type < 32; ++type) PutLe(header, nextIndex_ + 0x400, 4);
+    PutLe(header, 0, 4);
+    PutLe(header, file_.size(), 4);
+    PutLe(header, 0x4400, 4);
+    PutLe(header, 0, 8);
+    PutLe(header, nbt.first, 4);
+    PutLe(header, nbt.second, 4);
+    PutLe(header, bbt.first, 4);
+    PutLe(header, bbt.second, 4);
+    header.append(4, '\0');  // the allocation maps are not valid: none is written
+    header.append(128, '\xFF');
+    header.append(128, '\xFF');
+    header.push_back('\x80');
+    header.push_back('\0');  // no encoding of the blocks
+    header.append(512 - header.size(), '\0');
+    const uint32_t partial = Crc(std::string_view(header).substr(8, 471));
+    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>(partial >> (8 * i));
+    return header;
+  }
+
+  std::string UnicodeHeader(Root nbt, Root bbt) const {
     const uint64_t eof = file_.size();
 
     std::string header = "!BDN";
@@ -573,10 +630,11 @@ class PstWriter {
     for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>(partial >> (8 * i));
     const uint32_t full = Crc(std::string_view(header).substr(8, 516));
     for (int i = 0; i < 4; ++i) header[524 + i] = static_cast<char>(full >> (8 * i));
-    file_.replace(0, header.size(), header);
-    return file_;
+    return header;
   }
 
+  const bool ansi_;
+  const int id_;                 // bytes of a block identifier or file offset: 4 or 8
   uint32_t nextIndex_ = 0x400;   // node indexes below this are the file's own
   uint32_t nextSubnode_ = 0x10;  // subnode indexes, unique in the file
   uint64_t nextBid_ = 0;

@@ -144,20 +144,31 @@ std::vector<ItemCase> Cases() {
   };
 }
 
-// The file of every case; without the large values, small enough to seed the fuzzer.
-std::string Fixture(bool large = true) {
+// The file of every case, Unicode or ANSI; without the large values, small enough to seed the
+// fuzzer.
+std::string Fixture(bool large = true, bool ansi = false) {
   std::vector<PstItem> items;
   for (const ItemCase& c : Cases()) {
     if (large || c.kind.find("larger") == std::string::npos) items.push_back(c.item);
   }
-  return PstWriter().Write({"Inbox", "Inbox/Project X", "Contacts", "Calendar"}, items);
+  return PstWriter(ansi).Write({"Inbox", "Inbox/Project X", "Contacts", "Calendar"}, items);
 }
 
-class PstReader : public ReadTest {};
+class PstReader : public ReadTest {
+ protected:
+  void ExpectEveryItem(const std::string& pst);
+};
 
 TEST_F(PstReader, EveryKindOfItemWithItsPath) {
-  const std::string pst = Fixture();
   WriteSeed("pst", "items.pst", Fixture(false));
+  WriteSeed("pst", "ansi.pst", Fixture(false, true));
+  for (const bool ansi : {false, true}) {
+    SCOPED_TRACE(ansi ? "ANSI" : "Unicode");
+    ExpectEveryItem(Fixture(true, ansi));
+  }
+}
+
+void PstReader::ExpectEveryItem(const std::string& pst) {
   EXPECT_EQ(KindName(RecognizeDocument("unnamed", pst)), "pst");
   const auto result = Read("archive.pst", pst);
   Lines expected;
