@@ -213,7 +213,15 @@ std::string NameOfUnnamed(std::string_view container, size_t ordinal) {
 class LevelOutput : public ReaderOutput {
  public:
   LevelOutput(Session& session, int depth, const std::string& source)
-      : session_(session), depth_(depth), source_(source) {}
+      : session_(session), depth_(depth), file_(source), source_(source) {}
+
+  void Part(std::string_view path) override {
+    source_ = file_;
+    if (!path.empty()) {
+      source_ += '!';
+      source_ += path;
+    }
+  }
 
   void Text(std::string_view utf8) override {
     if (session_.ended) return;
@@ -311,7 +319,8 @@ class LevelOutput : public ReaderOutput {
 
   Session& session_;
   const int depth_;
-  const std::string& source_;
+  const std::string& file_;
+  std::string source_;  // the file's path, or the part's below it
   size_t files_ = 0;
   // The file handed over in pieces: its path, the bytes after its last cut, whether its first
   // text is still to come.

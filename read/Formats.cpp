@@ -12,6 +12,7 @@
 #include "read/Office97Reader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
+#include "read/PstReader.h"
 #include "read/RtfReader.h"
 #include "read/SqliteReader.h"
 #include "read/TnefReader.h"
@@ -52,6 +53,7 @@ constexpr Format kFormats[] = {
     {DocumentKind::Rtf, "rtf", &MakeRtfReader},
     {DocumentKind::Tnef, "tnef", &MakeTnefReader},
     {DocumentKind::Msg, "msg", &MakeMsgReader},
+    {DocumentKind::Pst, "pst", &MakePstReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

@@ -36,6 +36,7 @@ enum class DocumentKind {
   Rtf,
   Tnef,  // winmail.dat
   Msg,   // a saved Outlook item (a compound file)
+  Pst,   // an Outlook data file (.pst, .ost)
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

@@ -52,6 +52,10 @@ class MapiText {
   // multi-value flag. Values of other types than strings and the bodies give nothing.
   void Property(uint16_t id, uint16_t type, std::string_view value);
 
+  // A one-off entry (an address written into an entry identifier, as a distribution list keeps
+  // its members): its display name and address as lines. Other binary values give nothing.
+  void OneOffEntry(std::string_view value);
+
   // A string of the item in its code page (TNEF's own attributes), as a line.
   void String8(std::string_view bytes);
 

@@ -51,6 +51,10 @@ class ReaderOutput {
   // True when reading should end now (a stop request, closing, an exhausted budget). Readers ask
   // between parts: pages, members, paragraphs. On the UI thread this also runs pending events.
   virtual bool Stopped() = 0;
+  // The texts and files after this call belong to a part of the document with a path of its own
+  // below it (an item of a mail store: "Inbox/Project X/17"), which their sources name after a
+  // "!"; "" returns to the document itself. A part is no nested file: it costs no depth.
+  virtual void Part(std::string_view path) { (void)path; }
 };
 
 class Reader {

@@ -10,6 +10,7 @@
 
 #include "engine/Text.h"
 #include "read/MsgReader.h"
+#include "read/PstReader.h"
 
 namespace tessarine {
 
@@ -391,6 +392,7 @@ std::optional<DocumentKind> RecognizeByFirstBytes(std::string_view name, std::st
   if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") && LooksLikeOutlookItem(bytes)) {
     return DocumentKind::Msg;
   }
+  if (LooksLikeOutlookDataFile(bytes)) return DocumentKind::Pst;
   if (bytes.size() > kRecognizeBytes) bytes = bytes.substr(0, kRecognizeBytes);
   // libmagic's text tests cost milliseconds a file (more on long runs of blanks), and it leaves
   // most mail as plain text anyway: text is told by our own checks, and only text that opens

@@ -17,6 +17,8 @@ packages=(
   # PDF objects (link targets), recognition
   libgmime-3.0-dev libarchive-dev libxml2-dev libexpat1-dev qt6-pdf-dev libqpdf-dev libmagic-dev
   libmagic-mgc
+  # Outlook data files (.pst, .ost) and the in-memory handle they are read through
+  libpff-dev libbfio-dev
   # databases (read-only)
   libsqlite3-dev
   # tests

@@ -13,6 +13,7 @@
 #include "scan/FolderWalk.h"
 #include "scan/ScanFile.h"
 #include "tests/read/ArchiveFixtures.h"
+#include "tests/read/PstFixtures.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/TempDir.h"
 
@@ -151,6 +152,26 @@ TEST_F(DocumentScan, FolderScanReadsDocumentsOnlyWhenAsked) {
     EXPECT_EQ(on.lines(), (Lines{"qp.user@example.com", "long.address.split@example.org",
                                  "tar@example.de", "plain@example.com"}));
   }
+}
+
+// An Outlook data file: with the option off, its bytes as text (nothing past the header's first
+// NUL), as ever; with it on, each item under its folder path and number.
+TEST_F(DocumentScan, OutlookDataFilesOnlyWhenAsked) {
+  testing::PstItem item;
+  item.folder = "Inbox";
+  item.properties = {testing::PstString(0x001A, "IPM.Note"),
+                     testing::PstString(0x0C1F, "pst.sender@example.com")};
+  item.attachments = {{"notes.txt", "pst.attachment@example.com"}};
+  const std::string path =
+      dir.Write("archive.pst", testing::PstWriter().Write({"Inbox"}, {item, item}));
+  EXPECT_EQ(ScanFile(path), Lines{});
+  std::vector<std::string> sources;
+  EXPECT_EQ(ScanDocument(path, 0, &sources),
+            (Lines{"pst.sender@example.com", "pst.attachment@example.com"}));
+  // Each item's properties, its attachment's own (its name), then the attachment.
+  const std::string first = path + "!Inbox/1", second = path + "!Inbox/2";
+  EXPECT_EQ(sources, (std::vector<std::string>{first, first, first + "!notes.txt", second, second,
+                                               second + "!notes.txt"}));
 }
 
 TEST_F(DocumentScan, PagesAreReadAsWhatTheyAre) {
