@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "engine/Exclude.h"
 #include "engine/Validation.h"
 #include "ui/AboutDialog.h"
+#include "ui/Accessibility.h"
 #include "ui/FileScanPage.h"
 #include "ui/FiltersPage.h"
 #include "ui/FolderScanPage.h"
@@ -44,6 +46,18 @@ QAction* NamedAction(QAction* action, const char* name) {
   action->setObjectName(QString::fromLatin1(name));
   return action;
 }
+
+// Alt pressed and released alone enters the menu bar with its first menu drawn highlighted, as
+// on the desktop the window's layout comes from; everything else is the application's style.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
 
 }  // namespace
 
@@ -92,6 +106,9 @@ void MainWindow::BuildLayout() {
   pages_->addTab(urlScanPage_, QStringLiteral("  Scan URLs  "));
   pages_->addTab(settingsPage_, QStringLiteral("  Settings  "));
   pages_->addTab(filtersPage_, QStringLiteral("  Filters  "));
+  AnnounceTrimmedTabNames(pages_);
+  // Every tab shows at the window's smallest size: the tab bar asks for its whole width.
+  pages_->setUsesScrollButtons(false);
   auto* margins = new QVBoxLayout;
   margins->setContentsMargins(12, 17, 12, 12);
   margins->addWidget(pages_);
@@ -100,6 +117,9 @@ void MainWindow::BuildLayout() {
 }
 
 void MainWindow::BuildMenu() {
+  auto* style = new MenuBarStyle(QApplication::style()->name());
+  style->setParent(menuBar());
+  menuBar()->setStyle(style);
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("fileMenu"));
   menu_.openChangelog =
@@ -113,6 +133,10 @@ void MainWindow::BuildMenu() {
   menu_.checkForUpdates =
       NamedAction(help->addAction(QStringLiteral("Check for Updates")), "checkForUpdatesAction");
   menu_.about = NamedAction(help->addAction(QStringLiteral("About")), "aboutAction");
+  // Alt with a menu's letter opens it rather than typing the letter into the focused field.
+  AssignAccessKeys(menuBar()->actions());
+  AssignAccessKeys(file->actions());
+  AssignAccessKeys(help->actions());
 }
 
 void MainWindow::ConnectHandlers() {
@@ -211,7 +235,10 @@ void MainWindow::ShowAbout() {
   AboutDialog* about = AboutDialog::Current();
   if (!about || about->isVisible()) return;
   CenterOverOwner(about, this);
-  about->exec();
+  // Modal for the user as ever, but shown without a loop of its own: a screen reader that
+  // chose the menu item gets its answer at once instead of waiting until the window closes.
+  about->setWindowModality(Qt::ApplicationModal);
+  about->show();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -270,7 +297,9 @@ bool MainWindow::HandleDrop(QEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
-      if (IsOwnWidget(watched) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      // In the menu bar, entered from the keyboard, Esc only leaves it.
+      if (IsOwnWidget(watched) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+          !menuBar()->activeAction()) {
         guard_.Run([&] { close(); });
         return true;
       }
