@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "engine/DataFolder.h"
 #include "engine/Exclude.h"
@@ -70,7 +72,18 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const QStr
   updateNotifier_ = new UpdateNotifier(this, *settingsPage_, guard_);
   ConnectHandlers();
   resize(833, 607 + menuBar()->sizeHint().height());
+  KeepBoxFramesAtFractionalScale();
   StartUp();
+}
+
+void MainWindow::KeepBoxFramesAtFractionalScale() {
+  // On a screen scaled by a fraction (1.5), the style's frame of a text or result box falls
+  // between pixels and is lost at the top and left; a border of the box's own stays whole.
+  const qreal ratio = qGuiApp->devicePixelRatio();
+  if (ratio == std::floor(ratio)) return;
+  for (QAbstractScrollArea* box : findChildren<QAbstractScrollArea*>()) {
+    box->setStyleSheet(QStringLiteral("QAbstractScrollArea { border: 1px solid palette(mid); }"));
+  }
 }
 
 MainWindow::~MainWindow() {
