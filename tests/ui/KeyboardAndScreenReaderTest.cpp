@@ -169,6 +169,18 @@ class KeyboardAndScreenReaderTest : public QObject {
     QTest::keyRelease(path, Qt::Key_Alt, Qt::NoModifier);
     QTRY_COMPARE(MenuBar()->activeAction(), Menu("fileMenu")->menuAction());
     QVERIFY(MenuBar()->hasFocus());
+    // Drawn highlighted, though no menu is open.
+    const QImage drawn = MenuBar()->grab().toImage();
+    const QRect file = MenuBar()->actionGeometry(Menu("fileMenu")->menuAction());
+    const QColor highlight = MenuBar()->palette().color(QPalette::Highlight);
+    int highlighted = 0;
+    for (int y = file.top(); y <= file.bottom(); ++y) {
+      for (int x = file.left(); x <= file.right(); ++x) {
+        if (drawn.pixelColor(x, y) == highlight) ++highlighted;
+      }
+    }
+    QVERIFY2(highlighted > file.width() * file.height() / 4,
+             qPrintable(QString::number(highlighted)));
     QTest::keyClick(MenuBar(), Qt::Key_Right);
     QCOMPARE(MenuBar()->activeAction(), Menu("helpMenu")->menuAction());
     QTest::keyClick(MenuBar(), Qt::Key_Escape);
