@@ -35,6 +35,8 @@ packages=(
   # install, package and their validators; the README's partitioned scan; the icon renderer
   dpkg-dev binutils desktop-file-utils appstream man-db groff-base bash-completion parallel
   librsvg2-bin
+  # the install test asks GIO which program opens a type
+  libglib2.0-bin
   # tessarine-dask and its tests: Dask's scheduler and workers
   python3-distributed
   # yardsticks of the documents benchmark (never used by the product)

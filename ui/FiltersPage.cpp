@@ -14,6 +14,7 @@
 
 #include "engine/Exclude.h"
 #include "settings/SettingsStore.h"
+#include "ui/Accessibility.h"
 #include "ui/HandlerGuard.h"
 #include "ui/ScanState.h"
 
@@ -63,6 +64,7 @@ FiltersPage::FiltersPage(ScanState& state, HandlerGuard& guard, QWidget* parent)
   inner->addLayout(addRow);
   inner->addWidget(excludeList_, 1);
   filterTabs_->addTab(excludePage_, QStringLiteral("  Exclude  "));
+  AnnounceTrimmedTabNames(filterTabs_);
   layout->addWidget(filterTabs_);
 
   guard.Connect(excludeList_, &QPlainTextEdit::textChanged, this, &FiltersPage::ExcludeListChanged);

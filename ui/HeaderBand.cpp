@@ -35,6 +35,7 @@ HeaderBand::HeaderBand(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(12, 8, 12, 8);
   logo_ = new QLabel;
   logo_->setObjectName(QStringLiteral("logo"));
+  logo_->setAccessibleName(QStringLiteral("Orvandel Tessarine logo"));
   logo_->setPixmap(Badge(QStringLiteral("@"), QColor(230, 120, 40), QSize(56, 56)));
   layout->addWidget(logo_);
   auto* titles = new QVBoxLayout;

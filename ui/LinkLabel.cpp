@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QColor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -107,7 +108,11 @@ void LinkLabel::paintEvent(QPaintEvent* event) {
 }
 
 QPixmap Badge(const QString& letter, const QColor& colour, QSize size) {
-  QPixmap pixmap(size);
+  // Drawn at the screens' highest pixel ratio, so that a scaled screen shows it sharp; its size
+  // on the screen stays size.
+  const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);

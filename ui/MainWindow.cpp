@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,14 +11,18 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "engine/DataFolder.h"
 #include "engine/Exclude.h"
 #include "engine/Validation.h"
 #include "ui/AboutDialog.h"
+#include "ui/Accessibility.h"
 #include "ui/FileScanPage.h"
 #include "ui/FiltersPage.h"
 #include "ui/FolderScanPage.h"
@@ -45,6 +50,33 @@ QAction* NamedAction(QAction* action, const char* name) {
   return action;
 }
 
+// Alt pressed and released alone enters the menu bar with its first menu drawn highlighted, as
+// on the desktop the window's layout comes from; everything else is the application's style.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+  // The base style highlights a menu only while it is open; entered from the keyboard, the
+  // menu bar holds the focus and its current menu is drawn as highlighted too.
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_MenuBarItem && (option->state & State_Selected) && widget &&
+        widget->hasFocus()) {
+      if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        QStyleOptionMenuItem highlighted(*item);
+        highlighted.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &highlighted, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
 }  // namespace
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const QString& dataDir)
@@ -56,7 +88,18 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const QStr
   updateNotifier_ = new UpdateNotifier(this, *settingsPage_, guard_);
   ConnectHandlers();
   resize(833, 607 + menuBar()->sizeHint().height());
+  KeepBoxFramesAtFractionalScale();
   StartUp();
+}
+
+void MainWindow::KeepBoxFramesAtFractionalScale() {
+  // On a screen scaled by a fraction (1.5), the style's frame of a text or result box falls
+  // between pixels and is lost at the top and left; a border of the box's own stays whole.
+  const qreal ratio = qGuiApp->devicePixelRatio();
+  if (ratio == std::floor(ratio)) return;
+  for (QAbstractScrollArea* box : findChildren<QAbstractScrollArea*>()) {
+    box->setStyleSheet(QStringLiteral("QAbstractScrollArea { border: 1px solid palette(mid); }"));
+  }
 }
 
 MainWindow::~MainWindow() {
@@ -92,6 +135,9 @@ void MainWindow::BuildLayout() {
   pages_->addTab(urlScanPage_, QStringLiteral("  Scan URLs  "));
   pages_->addTab(settingsPage_, QStringLiteral("  Settings  "));
   pages_->addTab(filtersPage_, QStringLiteral("  Filters  "));
+  AnnounceTrimmedTabNames(pages_);
+  // Every tab shows at the window's smallest size: the tab bar asks for its whole width.
+  pages_->setUsesScrollButtons(false);
   auto* margins = new QVBoxLayout;
   margins->setContentsMargins(12, 17, 12, 12);
   margins->addWidget(pages_);
@@ -100,6 +146,9 @@ void MainWindow::BuildLayout() {
 }
 
 void MainWindow::BuildMenu() {
+  auto* style = new MenuBarStyle(QApplication::style()->name());
+  style->setParent(menuBar());
+  menuBar()->setStyle(style);
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("fileMenu"));
   menu_.openChangelog =
@@ -113,6 +162,10 @@ void MainWindow::BuildMenu() {
   menu_.checkForUpdates =
       NamedAction(help->addAction(QStringLiteral("Check for Updates")), "checkForUpdatesAction");
   menu_.about = NamedAction(help->addAction(QStringLiteral("About")), "aboutAction");
+  // Alt with a menu's letter opens it rather than typing the letter into the focused field.
+  AssignAccessKeys(menuBar()->actions());
+  AssignAccessKeys(file->actions());
+  AssignAccessKeys(help->actions());
 }
 
 void MainWindow::ConnectHandlers() {
@@ -211,7 +264,10 @@ void MainWindow::ShowAbout() {
   AboutDialog* about = AboutDialog::Current();
   if (!about || about->isVisible()) return;
   CenterOverOwner(about, this);
-  about->exec();
+  // Modal for the user as ever, but shown without a loop of its own: a screen reader that
+  // chose the menu item gets its answer at once instead of waiting until the window closes.
+  about->setWindowModality(Qt::ApplicationModal);
+  about->show();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -270,7 +326,9 @@ bool MainWindow::HandleDrop(QEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
-      if (IsOwnWidget(watched) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      // In the menu bar, entered from the keyboard, Esc only leaves it.
+      if (IsOwnWidget(watched) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+          !menuBar()->activeAction()) {
         guard_.Run([&] { close(); });
         return true;
       }

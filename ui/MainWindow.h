@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow {
  private:
   void BuildLayout();
   void BuildMenu();
+  void KeepBoxFramesAtFractionalScale();
   void ConnectHandlers();
   // Start-up, in its order: an error of a step ends start-up there and reaches the error box;
   // the window then runs without the later steps.

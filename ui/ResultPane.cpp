@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "ui/ExportWriter.h"
 #include "ui/MessageBoxes.h"
@@ -16,7 +19,26 @@ namespace {
 const QString kSelectAll = QStringLiteral("Select All");
 const QString kUnselectAll = QStringLiteral("UnSelect All");
 
+// The file of the last export, kept on the window's one dialog, which lives as long as the
+// window: for this run only, since the settings store holds numbers alone.
+const char kLastExport[] = "lastExport";
+
+bool IsWritableFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  return !folder.isEmpty() && info.isDir() && info.isWritable();
+}
+
 }  // namespace
+
+QString ExportStartFolder(const QString& lastFolder) {
+  // Never the working folder, which a launcher may have set to wherever the program lives.
+  for (const QString& folder :
+       {lastFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QDir::homePath()}) {
+    if (IsWritableFolder(folder)) return QDir::cleanPath(folder);
+  }
+  return QDir::tempPath();
+}
 
 ResultPane::ResultPane(ResultBox* box, QPushButton* selectAll, QPushButton* exportButton,
                        QPushButton* clipboard, QPushButton* clear, QFileDialog** saveDialog,
@@ -107,8 +129,14 @@ void ResultPane::Export(QWidget* owner) {
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  // Opens in the folder last exported to while it can be written, with the name chosen last.
+  const QFileInfo last(dialog->property(kLastExport).toString());
+  const QString folder = ExportStartFolder(last.fileName().isEmpty() ? QString() : last.path());
+  dialog->setDirectory(folder);
+  dialog->selectFile(last.fileName().isEmpty() ? QString() : folder + '/' + last.fileName());
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
   const QString fileName = dialog->selectedFiles().constFirst();
+  dialog->setProperty(kLastExport, QFileInfo(fileName).absoluteFilePath());
   // The selected text and a line break, as SaveSelectionToFile writes it; or the whole text.
   // What the box holds now is written, straight from its blocks, while the window goes on.
   const bool selected = box_->SelectionLength() > 0;

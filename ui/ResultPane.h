@@ -74,6 +74,11 @@ class ResultPane : public AddressSink {
   qsizetype indexedLines_ = 0;  // the box's first lines, which the index holds
 };
 
+// The folder the Export dialog opens in: lastFolder, else the user's documents folder, else the
+// home folder, the first of them that exists and can be written (the temporary folder when none
+// can).
+QString ExportStartFolder(const QString& lastFolder);
+
 // Writes the text and one CR LF to the file, replacing it whole. Gives false and the system's
 // reason when the file cannot be written; the old file then stays as it was.
 bool SaveSelectionToFile(const QString& text, const QString& fileName, QString* error = nullptr);

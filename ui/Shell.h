@@ -1,29 +1,16 @@
-// What the program asks of the desktop: the file manager's entry for the program (the desktop
-// entry that stands for a "Send To" shortcut), and opening web pages and documents with the
-// user's own applications. UI thread only.
+// What the program asks of the desktop: the file managers' actions that stand for a "Send To"
+// shortcut, and opening web pages and documents with the user's own applications. UI thread
+// only.
 #pragma once
 
 #include <QString>
 
 namespace tessarine {
 
-// The folder where the file manager's shortcuts to programs live: the user's applications folder
-// ($XDG_DATA_HOME/applications, or ~/.local/share/applications); empty when there is none.
-QString SendToFolderPath();
-
-// The shortcut's file in a folder: the application title and ".desktop".
-QString ShortcutFilePath(const QString& folder);
-
-// The Exec value that starts program with the one file or folder handed over, quoted and escaped
-// as desktop entries require, so that no character of the path reaches a shell or a field code.
-QString DesktopEntryExec(const QString& program);
-
-// Makes the shortcut to the running program in the SendTo folder, replacing one that is there.
-// Failures are ignored: no folder, no access.
-void CreateSendToShortcut();
-
-// What "Add to SendTo Menu" asks for: true makes the shortcut anew, false deletes it. Failures
-// are ignored.
+// What "Add to SendTo Menu" asks for: true makes the file managers' actions for the running
+// program anew, false deletes them. Either way an applications-folder entry that earlier versions
+// made for the option goes, so that menus show one Tessarine. $XDG_DATA_HOME and
+// $XDG_CONFIG_HOME are honoured. Failures are ignored: no folder, no access.
 void SetSendToShortcut(bool present);
 
 // Opens a web page in the user's browser. A failure is ignored.

@@ -153,7 +153,7 @@ inline bool WriteTestTldLists(const QString& dataDir) {
 }
 
 // Answers the next file dialog as a user would: types the name into it and presses its accept
-// button. Records the dialog's title and name filters.
+// button. Records the dialog's title, name filters, and the folder and name it opened with.
 class FileDialogAnswerer {
  public:
   explicit FileDialogAnswerer(QString path) : path_(std::move(path)) {
@@ -163,6 +163,8 @@ class FileDialogAnswerer {
   }
   QString title() const { return title_; }
   QStringList filters() const { return filters_; }
+  QString openedIn() const { return openedIn_; }
+  QString openedWithName() const { return openedWithName_; }
 
  private:
   void Poll() {
@@ -171,7 +173,9 @@ class FileDialogAnswerer {
     timer_.stop();
     title_ = dialog->windowTitle();
     filters_ = dialog->nameFilters();
+    openedIn_ = dialog->directory().absolutePath();
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      openedWithName_ = name->text();
       name->setText(path_);
     } else {
       dialog->selectFile(path_);
@@ -192,6 +196,8 @@ class FileDialogAnswerer {
   QString path_;
   QString title_;
   QStringList filters_;
+  QString openedIn_;
+  QString openedWithName_;
   QTimer timer_;
 };
 

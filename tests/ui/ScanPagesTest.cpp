@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -262,6 +263,75 @@ class ScanPagesTest : public QObject {
     FilePage().resultBox()->SetSelection(1, 3);
     exportTo(files_->filePath(QStringLiteral("part")));
     QCOMPARE(ReadAll(files_->filePath(QStringLiteral("part.txt"))), QByteArray("irs\r\n"));
+  }
+
+  // The dialog opens in the folder last exported to, else the documents folder, else home: each
+  // only while it can be written, and never the working folder a launcher may have set.
+  void exportDialogOpensWhereTheUserCanWrite() {
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString oldCurrent = QDir::currentPath();
+    const QString home = files_->filePath(QStringLiteral("home"));
+    const QString documents = home + QStringLiteral("/Documents");
+    const QString other = files_->filePath(QStringLiteral("other"));
+    const QString launcher = files_->filePath(QStringLiteral("launcher"));
+    for (const QString& folder : {documents, other, launcher}) QVERIFY(QDir().mkpath(folder));
+    qputenv("HOME", home.toUtf8());
+    QDir::setCurrent(launcher);
+    ScanFile(FilePath(QStringLiteral("one.txt"), "ann@example.com"));
+    const QString elsewhere = files_->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    struct Step {
+      const char* what;
+      std::function<void()> before;
+      QString folder;  // where the dialog opens
+      QString name;    // the name it opens with
+      QString answer;  // the file the user then chooses
+    };
+    const QString out = QStringLiteral("/out.txt");
+    const Step steps[] = {
+        {"first export", [] {}, documents, QString(), other + out},
+        {"after an export elsewhere", [] {}, other, QStringLiteral("out.txt"), other + out},
+        {"that folder gone", [&] { QDir(other).removeRecursively(); }, documents,
+         QStringLiteral("out.txt"), elsewhere + out},
+        {"that one and the documents folder gone",
+         [&] {
+           QDir(elsewhere).removeRecursively();
+           QDir(documents).removeRecursively();
+         },
+         home, QStringLiteral("out.txt"), home + out},
+    };
+    QStringList failures;
+    for (const Step& step : steps) {
+      step.before();
+      FileDialogAnswerer answer(step.answer);
+      QTest::mouseClick(FilePage().exportButton(), Qt::LeftButton);
+      if (answer.openedIn() != step.folder || answer.openedWithName() != step.name) {
+        failures << QStringLiteral("%1: %2 \"%3\"")
+                        .arg(QLatin1String(step.what), answer.openedIn(), answer.openedWithName());
+      }
+      QVERIFY2(QFile::exists(step.answer), step.what);
+    }
+    QDir::setCurrent(oldCurrent);
+    qputenv("HOME", oldHome);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+  }
+
+  void exportStartFolderIsWritable_data() {
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("none yet") << QString() << false;
+    QTest::newRow("a writable folder") << QStringLiteral("WRITABLE") << true;
+    QTest::newRow("a missing folder") << QStringLiteral("/no/such/folder") << false;
+    QTest::newRow("a file") << QStringLiteral("FILE") << false;
+  }
+  void exportStartFolderIsWritable() {
+    QFETCH(QString, last);
+    QFETCH(bool, taken);
+    last.replace(QStringLiteral("WRITABLE"), files_->path());
+    last.replace(QStringLiteral("FILE"), FilePath(QStringLiteral("a-file"), "x"));
+    const QString folder = tessarine::ExportStartFolder(last);
+    QVERIFY2(QFileInfo(folder).isDir() && QFileInfo(folder).isWritable(), qPrintable(folder));
+    QCOMPARE(folder == last, taken);
   }
 
   void exportThatCannotBeWrittenIsReported() {

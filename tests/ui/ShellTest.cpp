@@ -1,18 +1,22 @@
-// The desktop through the real window: the file manager's entry for the program following "Add
+// The desktop through the real window: the file managers' actions for the program following "Add
 // to SendTo Menu" (made, replaced, removed, and made again at start while the option is on)
-// under a private XDG_DATA_HOME; the links of the header pictures, the menu and the About window;
-// the documents next to the program, present and missing; and the About window itself. What the
-// program opens is taken by a handler of the test, not by a browser or viewer.
+// under a private XDG_DATA_HOME and XDG_CONFIG_HOME, with the scripts run on hostile names; the
+// links of the header pictures, the menu and the About window; the documents next to the program,
+// present and missing; and the About window itself. What the program opens is taken by a handler of
+// the test, not by a browser or viewer.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "tests/support/WindowTest.h"
 #include "ui/AboutDialog.h"
+#include "ui/FileManagerActions.h"
 #include "ui/FileScanPage.h"
 #include "ui/HeaderBand.h"
 #include "ui/LinkLabel.h"
@@ -25,6 +29,7 @@ using tessarine::AboutDialog;
 using tessarine::DesktopEntryExec;
 using tessarine::MainWindow;
 using tessarine::Maker;
+using tessarine::ShellQuoted;
 using tessarine::testing::ModalAnswerer;
 using tessarine::testing::OpenedUrls;
 using tessarine::testing::PrivateConfig;
@@ -46,11 +51,40 @@ class ShellTest : public QObject {
     form->show();
     return form;
   }
-  QString EntryPath() const {
-    return config_->dataHome() + QStringLiteral("/applications/Tessarine.desktop");
-  }
   static QString Program() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  }
+  // Every action file, with where it stands and what it must hold beyond the program and icon.
+  struct ActionCase {
+    QString path;
+    bool executable;
+    QStringList lines;
+  };
+  std::vector<ActionCase> ActionCases() const {
+    const QString data = config_->dataHome(), configHome = config_->path();
+    const QString exec = QStringLiteral("Exec=") + DesktopEntryExec(Program());
+    const QString icon = QStringLiteral("Icon=example.orvandel.tessarine");
+    const QString script = QStringLiteral("exec ") + ShellQuoted(Program()) + " \"$@\"";
+    return {
+        {data + "/Thunar/sendto/example.orvandel.tessarine.desktop",
+         false,
+         {"[Desktop Entry]", "Type=Application", "Name=Tessarine", icon, exec}},
+        {data + "/kio/servicemenus/example.orvandel.tessarine.desktop",
+         true,
+         {"[Desktop Entry]", "Type=Service", "MimeType=all/all;", "Name=Tessarine", icon, exec}},
+        {data + "/nautilus/scripts/Tessarine", true, {"#!/bin/sh", script}},
+        {configHome + "/caja/scripts/Tessarine", true, {"#!/bin/sh", script}},
+        {data + "/nemo/actions/example.orvandel.tessarine.nemo_action",
+         false,
+         {"[Nemo Action]", "Name=Tessarine", "Icon-Name=example.orvandel.tessarine",
+          "Exec=" + ShellQuoted(Program()) + " %F", "Quote=double", "Extensions=any;"}},
+    };
+  }
+  // Nothing of the option stands in an applications folder, where it would show in menus or
+  // become an opener of file types.
+  QStringList ApplicationsEntries() const {
+    return QDir(config_->dataHome() + QStringLiteral("/applications"))
+        .entryList(QDir::Files | QDir::NoDotAndDotDot);
   }
 
  private slots:
@@ -64,74 +98,172 @@ class ShellTest : public QObject {
     config_.reset();
   }
 
-  void shortcutFollowsTheOption() {
+  void actionsFollowTheOption() {
     auto form = MakeWindow();
-    QVERIFY(!QFile::exists(EntryPath()));
+    for (const ActionCase& action : ActionCases()) QVERIFY(!QFile::exists(action.path));
     form->settingsPage().sendToBox()->setChecked(true);
     QCOMPARE(config_->Stored(QStringLiteral("SendTo")).toInt(), 1);
-    const QString entry = QString::fromUtf8(ReadAll(EntryPath()));
-    QVERIFY2(entry.startsWith(QStringLiteral("[Desktop Entry]\n")), qPrintable(entry));
-    QVERIFY(entry.contains(QStringLiteral("\nType=Application\n")));
-    QVERIFY(entry.contains(QStringLiteral("\nName=Tessarine\n")));
-    QVERIFY(entry.contains(QStringLiteral("\nExec=") + DesktopEntryExec(Program()) + '\n'));
-    QVERIFY(entry.contains(QStringLiteral("\nPath=") + QFileInfo(Program()).absolutePath() +
-                           QStringLiteral("/\n")));
-    QVERIFY(entry.contains(QStringLiteral("inode/directory;")));
-    // Ticking again over a stale entry replaces it whole.
-    WriteAll(EntryPath(), "[Desktop Entry]\nExec=/old/place/tessarine %f\n");
+    QStringList contents;
+    for (const ActionCase& action : ActionCases()) {
+      const QString where = action.path;
+      QVERIFY2(QFile::exists(action.path), qPrintable(where));
+      const QString content = QString::fromUtf8(ReadAll(action.path));
+      const QStringList lines = content.split(QLatin1Char('\n'));
+      for (const QString& line : action.lines) {
+        QVERIFY2(lines.contains(line), qPrintable(where + ": " + line + "\n" + content));
+      }
+      // No working folder: the program starts where the file manager is, as from a launcher.
+      QVERIFY2(!content.contains(QStringLiteral("\nPath=")), qPrintable(where));
+      const QFile::Permissions mode = QFile::permissions(action.path);
+      QVERIFY2(bool(mode & QFile::ExeUser) == action.executable, qPrintable(where));
+      QVERIFY2(!(mode & QFile::WriteOther), qPrintable(where));
+      contents << content;
+    }
+    QCOMPARE(ApplicationsEntries(), QStringList());
+    // Ticking again over stale actions replaces them whole.
     form->settingsPage().sendToBox()->setChecked(false);
-    QVERIFY(!QFile::exists(EntryPath()));
-    WriteAll(EntryPath(), "[Desktop Entry]\nExec=/old/place/tessarine %f\n");
+    for (const ActionCase& action : ActionCases()) QVERIFY(!QFile::exists(action.path));
+    for (const ActionCase& action : ActionCases()) {
+      QDir().mkpath(QFileInfo(action.path).absolutePath());
+      WriteAll(action.path, "[Desktop Entry]\nExec=/old/place/tessarine %f\n");
+    }
     form->settingsPage().sendToBox()->setChecked(true);
-    QCOMPARE(QString::fromUtf8(ReadAll(EntryPath())), entry);
-    // Unticking when the entry is gone already: nothing happens, no message.
-    QFile::remove(EntryPath());
+    for (int i = 0; i < int(ActionCases().size()); ++i) {
+      QCOMPARE(QString::fromUtf8(ReadAll(ActionCases()[i].path)), contents[i]);
+    }
+    // Unticking when they are gone already: nothing happens, no message.
+    for (const ActionCase& action : ActionCases()) QFile::remove(action.path);
     ModalAnswerer watcher;
     form->settingsPage().sendToBox()->setChecked(false);
     QCoreApplication::processEvents();
     QVERIFY(!watcher.answered());
     QCOMPARE(config_->Stored(QStringLiteral("SendTo")).toInt(), 0);
-    QVERIFY(!QFile::exists(EntryPath()));
+    QCOMPARE(ApplicationsEntries(), QStringList());
   }
 
-  void shortcutIsMadeAgainAtStartWhileTheOptionIsOn() {
+  void actionsAreMadeAgainAtStartWhileTheOptionIsOn() {
     config_->Store(QStringLiteral("SendTo"), 1);
     {
       auto form = MakeWindow();
       QVERIFY(form->settingsPage().sendToBox()->isChecked());
-      QVERIFY(QFile::exists(EntryPath()));
+      for (const ActionCase& action : ActionCases()) QVERIFY(QFile::exists(action.path));
     }
-    QFile::remove(EntryPath());  // deleted by hand
+    for (const ActionCase& action : ActionCases()) QFile::remove(action.path);  // by hand
     auto form = MakeWindow();
-    QVERIFY(QFile::exists(EntryPath()));
+    for (const ActionCase& action : ActionCases()) QVERIFY(QFile::exists(action.path));
   }
 
-  void shortcutIsNotMadeWithoutAPlaceForIt() {
-    // The applications folder cannot be made: a file stands where it should be.
-    WriteAll(config_->dataHome() + QStringLiteral("/applications"), "not a folder");
+  // What earlier versions wrote goes, and with it the second Tessarine in menus; an entry of the
+  // user's own under the same name stays.
+  void formerEntryGoesOnlyWhenItIsOurs_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("written by 1.2")
+        << QByteArray(
+               "[Desktop Entry]\nType=Application\nName=Tessarine\n"
+               "Comment=Find the e-mail addresses in a file or folder\n"
+               "Exec=\"/usr/bin/tessarine\" %f\nPath=/usr/bin/\n"
+               "MimeType=text/plain;application/octet-stream;inode/directory;\nTerminal=false\n")
+        << true;
+    QTest::newRow("the user's own") << QByteArray(
+                                           "[Desktop Entry]\nType=Application\nName=Tessarine\n"
+                                           "Exec=/opt/tessarine/bin/tessarine %f\nIcon=mail\n")
+                                    << false;
+    QTest::newRow("same comment, other program")
+        << QByteArray(
+               "[Desktop Entry]\nType=Application\nName=Tessarine\n"
+               "Comment=Find the e-mail addresses in a file or folder\nExec=/usr/bin/other "
+               "--scan\n")
+        << false;
+  }
+  void formerEntryGoesOnlyWhenItIsOurs() {
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, ours);
+    for (const bool tick : {true, false}) {
+      const QString path = config_->dataHome() + QStringLiteral("/applications/Tessarine.desktop");
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      WriteAll(path, entry);
+      config_->Store(QStringLiteral("SendTo"), tick ? 0 : 1);
+      auto form = MakeWindow();
+      form->settingsPage().sendToBox()->setChecked(tick);
+      QCOMPARE(QFile::exists(path), !ours);
+    }
+  }
+
+  void actionsAreMadeWhereTheyCanBe() {
+    // Thunar's folder cannot be made: a file stands where it should be. The others still are.
+    QDir().mkpath(config_->dataHome());
+    WriteAll(config_->dataHome() + QStringLiteral("/Thunar"), "not a folder");
     ModalAnswerer watcher;
     auto form = MakeWindow();
     form->settingsPage().sendToBox()->setChecked(true);
     QCoreApplication::processEvents();
     QVERIFY(!watcher.answered());
     QCOMPARE(config_->Stored(QStringLiteral("SendTo")).toInt(), 1);
+    for (const ActionCase& action : ActionCases()) {
+      QCOMPARE(QFile::exists(action.path), !action.path.contains(QStringLiteral("/Thunar/")));
+    }
+  }
+
+  // The scripts of Nautilus and Caja, run as those run them: in the folder shown, with the chosen
+  // names as arguments. Every name reaches the program whole and absolute; nothing in a name is
+  // executed or taken for an option.
+  void scriptHandsEveryNameOverWhole() {
+    QTemporaryDir where;
+    const QString recorder = where.filePath(QStringLiteral("record 'it'"));
+    const QString record = where.filePath(QStringLiteral("arguments"));
+    WriteAll(recorder, QStringLiteral("#!/bin/sh\nfor a do printf '%s\\0' \"$a\"; done >'%1'\n")
+                           .arg(record)
+                           .toUtf8());
+    QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto actions = tessarine::FileManagerActions(recorder, where.path(), where.path());
+    const auto script = std::find_if(actions.begin(), actions.end(), [](const auto& action) {
+      return action.path.contains(QStringLiteral("/nautilus/scripts/"));
+    });
+    QVERIFY(script != actions.end());
+    tessarine::WriteFileManagerActions({*script});
+    const QString shown = where.filePath(QStringLiteral("shown"));
+    QDir().mkpath(shown);
+    const QStringList names = {QStringLiteral("a b.txt"),         QStringLiteral("$(touch pwned)"),
+                               QStringLiteral("`touch pwned`;x"), QStringLiteral("-rf"),
+                               QStringLiteral("it's \"q\""),      QStringLiteral("line\nbreak"),
+                               QStringLiteral("/abs/olute")};
+    const auto run = [&](const QStringList& arguments) {
+      QFile::remove(record);
+      QProcess process;
+      process.setWorkingDirectory(shown);
+      process.start(script->path, arguments);
+      if (!process.waitForFinished(60000)) return QStringList{QStringLiteral("no end")};
+      QStringList got = QString::fromUtf8(ReadAll(record)).split(QChar(0));
+      got.removeLast();
+      return got;
+    };
+    QStringList expected;
+    for (const QString& name : names) {
+      expected << (name.startsWith(QLatin1Char('/')) ? name : shown + QLatin1Char('/') + name);
+    }
+    QCOMPARE(run(names), expected);
+    QVERIFY(!QFile::exists(shown + QStringLiteral("/pwned")));
+    QVERIFY(!QFile::exists(QDir::currentPath() + QStringLiteral("/pwned")));
+    // Nothing chosen: the folder shown.
+    QCOMPARE(run({}), QStringList{shown});
   }
 
   void execKeepsEveryPathWhole_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
     QTest::newRow("plain") << "/opt/tessarine/tessarine"
-                           << R"("/opt/tessarine/tessarine" %f)";
+                           << R"("/opt/tessarine/tessarine" %F)";
     QTest::newRow("space") << "/home/a b/tessarine"
-                           << R"("/home/a b/tessarine" %f)";
+                           << R"("/home/a b/tessarine" %F)";
     QTest::newRow("quote") << R"(/x/"q"/t)"
-                           << R"("/x/\\"q\\"/t" %f)";
+                           << R"("/x/\\"q\\"/t" %F)";
     QTest::newRow("dollar and backtick") << "/x/$HOME/`id`/t"
-                                         << R"("/x/\\$HOME/\\`id\\`/t" %f)";
+                                         << R"("/x/\\$HOME/\\`id\\`/t" %F)";
     QTest::newRow("backslash") << R"(/x/a\b/t)"
-                               << R"("/x/a\\\\b/t" %f)";
+                               << R"("/x/a\\\\b/t" %F)";
     QTest::newRow("percent") << "/x/100%f/t"
-                             << R"("/x/100%%f/t" %f)";
+                             << R"("/x/100%%f/t" %F)";
   }
   void execKeepsEveryPathWhole() {
     QFETCH(QString, program);
@@ -285,8 +417,9 @@ class ShellTest : public QObject {
       checked = true;
       if (about.isVisible()) about.done(-1);  // never leave the test waiting
     });
+    // The window shows without a loop of its own: the menu's call has returned by now.
     form->menu().about->trigger();
-    QVERIFY(checked);
+    QTRY_VERIFY(checked);
     QVERIFY(!about.isVisible());
     QVERIFY(form->isVisible());
     QVERIFY2((centre - ownerCentre).manhattanLength() <= 2,
@@ -303,7 +436,7 @@ class ShellTest : public QObject {
       checked = true;
     });
     form->menu().about->trigger();
-    QVERIFY(checked);
+    QTRY_VERIFY(checked);
   }
 };
 
