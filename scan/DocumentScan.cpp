@@ -190,7 +190,16 @@ void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::s
 bool LooksLikeDocument(std::string_view name, std::string_view head) {
   // Every kind but Text has a reader; asking the table would set up every reader's library.
   const std::optional<DocumentKind> kind = RecognizeByFirstBytes(name, head);
-  return kind && *kind != DocumentKind::Text && *kind != DocumentKind::Html;
+  if (!kind) return false;
+  switch (*kind) {
+    case DocumentKind::Text:
+    case DocumentKind::Html:
+    case DocumentKind::Vcard:
+    case DocumentKind::Calendar:
+      return false;
+    default:
+      return true;
+  }
 }
 
 void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,

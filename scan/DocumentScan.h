@@ -43,8 +43,9 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
                               const SourceListener& onSource = {});
 
 // True when the first bytes of a file (kHeadBytes of them suffice) show a document, mail or
-// archive, whose addresses reading it as plain text misses in part or whole. HTML does not count:
-// as text, it gives its addresses all the same but for those spelt with character references.
+// archive, whose addresses reading it as plain text misses in part or whole. HTML, vCard and
+// iCalendar do not count: as text, they give their addresses all the same but for those spelt
+// with character references or escapes.
 // Only the read layer's own checks of the first bytes are made, never libmagic: a kind that only
 // libmagic could tell counts as text. name is the file's name or path, for the kinds that its
 // extension decides. Any thread.

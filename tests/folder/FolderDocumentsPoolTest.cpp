@@ -300,8 +300,8 @@ TEST_F(FolderDocumentsPoolTest, AStopInsideADocumentKeepsWhatItsReaderFoundSoFar
 }
 
 // With the option off, documents, mail and archives are read as text and counted as such, told
-// by their first bytes; plain text, HTML (whose addresses reading it as text finds all the same)
-// and binary data are not.
+// by their first bytes; plain text, HTML and vCard (whose addresses reading them as text finds all
+// the same) and binary data are not.
 TEST_F(FolderDocumentsPoolTest, DocumentsReadAsTextAreCounted) {
   Put("a.txt", "plain text with someone@example.com in it");
   Put("b.pdf", MakePdf({testing::PdfPage{"Write to pdf@example.com", {}}}));
@@ -310,6 +310,7 @@ TEST_F(FolderDocumentsPoolTest, DocumentsReadAsTextAreCounted) {
   Put("e/f.tar.gz", MakeArchive(Container::TarGz, {{"notes.txt", "tar@example.com"}}));
   Put("e/g.bin", std::string("\x01\x02\x03binary\0data", 15));
   Put("e/h.html", "<!DOCTYPE html><html><body>web@example.com</body></html>");
+  Put("e/i.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:card@example.com\r\nEND:VCARD\r\n");
   for (unsigned threads : {1u, 4u}) {
     SCOPED_TRACE(threads);
     auto progress = std::make_shared<ScanProgress>();
@@ -319,7 +320,7 @@ TEST_F(FolderDocumentsPoolTest, DocumentsReadAsTextAreCounted) {
     AddressList found;
     ScanFolderTree(options, found);
     const ScanProgress::Snapshot done = progress->Read();
-    EXPECT_EQ(done.filesDone, 7u);
+    EXPECT_EQ(done.filesDone, 8u);
     EXPECT_EQ(done.documentsAsText, 4u);
     EXPECT_EQ(done.reading, "");
   }
