@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,21 @@ void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::s
   const UniqueFd file = OpenRegularFileAt(folderFd, name);
   if (!file.open()) return;
   ScanOpenDocumentForEmails(file.get(), displayPath, sink, context, sizeLimitBytes, onSource);
+}
+
+bool LooksLikeDocument(std::string_view name, std::string_view head) {
+  // Every kind but Text has a reader; asking the table would set up every reader's library.
+  const std::optional<DocumentKind> kind = RecognizeByFirstBytes(name, head);
+  if (!kind) return false;
+  switch (*kind) {
+    case DocumentKind::Text:
+    case DocumentKind::Html:
+    case DocumentKind::Vcard:
+    case DocumentKind::Calendar:
+      return false;
+    default:
+      return true;
+  }
 }
 
 void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,

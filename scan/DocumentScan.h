@@ -42,6 +42,15 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
                               const ExtractContext& context, uint64_t sizeLimitBytes,
                               const SourceListener& onSource = {});
 
+// True when the first bytes of a file (kHeadBytes of them suffice) show a document, mail or
+// archive, whose addresses reading it as plain text misses in part or whole. HTML, vCard and
+// iCalendar do not count: as text, they give their addresses all the same but for those spelt
+// with character references or escapes.
+// Only the read layer's own checks of the first bytes are made, never libmagic: a kind that only
+// libmagic could tell counts as text. name is the file's name or path, for the kinds that its
+// extension decides. Any thread.
+bool LooksLikeDocument(std::string_view name, std::string_view head);
+
 // The extraction of one fetched page, given its body as received (not trimmed). A page that
 // has no reader of its own is trimmed and extracted exactly as with the option off; any other
 // (HTML, an archive, a PDF...) is read as what it is, its source path starting with the URL.

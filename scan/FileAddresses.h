@@ -54,6 +54,11 @@ class FileAddresses : public AddressSink {
     }
   }
 
+  // Whether the reading went to its end: false when a stop may have cut it short, so that what
+  // is held is only a beginning of what the files hold. True until told otherwise.
+  void SetWhole(bool whole) { whole_ = whole; }
+  bool whole() const { return whole_; }
+
   size_t size() const { return ends_.size(); }
   std::string_view operator[](size_t i) const {
     const size_t begin = i ? ends_[i - 1] : 0;
@@ -116,6 +121,7 @@ class FileAddresses : public AddressSink {
   std::string text_;          // the addresses, one after the other
   std::vector<size_t> ends_;  // where each ends in text_
   Record record_ = Record::kAddresses;
+  bool whole_ = true;
   std::vector<Source> sources_;       // in the order begun
   std::vector<AddressPlace> places_;  // per address, with Record::kPlaces
   PlaceTracker tracker_;

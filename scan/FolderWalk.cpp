@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "scan/FileAddresses.h"
 #include "scan/OrderedPool.h"
 #include "scan/ScanFile.h"
+#include "scan/ScanProgress.h"
 
 namespace tessarine {
 
@@ -306,6 +308,30 @@ class FileWalk {
   size_t lowestHeld_ = 1;
 };
 
+// Reads one file of the walk into the sink, as the options say, telling the reader's progress
+// when there is one. order: the file's place in the walk.
+void ScanWalkedFile(int folderFd, const std::string& name, const std::string& path,
+                    AddressSink& sink, const ExtractContext& context, bool readDocuments,
+                    uint64_t nestedLimit, uint64_t order, ScanProgress::Reader* progress) {
+  if (progress) progress->Begins(order, path);
+  if (readDocuments) {
+    // The read tells the sink each source itself, the nested ones too.
+    SourceListener onSource;
+    if (progress) onSource = [progress, order](std::string_view s) { progress->Begins(order, s); };
+    ScanDocumentForEmailsAt(folderFd, name, path, sink, context, nestedLimit, onSource);
+  } else {
+    sink.SourceBegins(path, AddressSink::SourceStep::kNew);
+    HeadListener onHead;
+    if (progress) {
+      onHead = [progress, &name](std::string_view head) {
+        if (LooksLikeDocument(name, head)) progress->DocumentAsText();
+      };
+    }
+    ScanFileForEmailsAt(folderFd, name, sink, context, onHead);
+  }
+  if (progress) progress->FileDone();
+}
+
 // Files of one folder, read in walk order by one worker into one list of addresses.
 struct FileBatch {
   FileBatch(UniqueFd fd, std::string_view shownBase, const FolderScanOptions& options)
@@ -313,28 +339,31 @@ struct FileBatch {
         base(shownBase),
         context(options.context),
         readDocuments(options.readDocuments),
-        nestedLimit(options.skipBigFiles ? options.sizeLimitBytes : 0) {}
+        nestedLimit(options.skipBigFiles ? options.sizeLimitBytes : 0),
+        progress(options.progress.get()) {}
   UniqueFd folder;
   std::string base;  // the folder as shown, ending in "/": the start of each file's path
   ExtractContext context;
   bool readDocuments;
-  uint64_t nestedLimit;  // the largest file nested in a document; 0: any
+  uint64_t nestedLimit;     // the largest file nested in a document; 0: any
+  ScanProgress* progress;   // kept alive by the walk's options
+  uint64_t firstOrder = 0;  // the first file's place in the walk
   std::vector<std::string> names;
   uint64_t bytes = 0;  // as the walk saw them
   FileAddresses::Record record = FileAddresses::Record::kAddresses;
 
   void ScanInto(FileAddresses& found) const {
     found.SetRecord(record);
+    std::optional<ScanProgress::Reader> reader;
+    if (progress) reader.emplace(progress);
+    uint64_t order = firstOrder;
     for (const std::string& name : names) {
-      if (context.stop.Requested()) return;
-      if (readDocuments) {
-        // The read tells the sink each source itself, the nested ones too.
-        ScanDocumentForEmailsAt(folder.get(), name, base + name, found, context, nestedLimit);
-      } else {
-        if (found.RecordsSources()) found.SourceBegins(base + name, AddressSink::SourceStep::kNew);
-        ScanFileForEmailsAt(folder.get(), name, found, context);
-      }
+      if (context.stop.Requested()) break;
+      ScanWalkedFile(folder.get(), name, base + name, found, context, readDocuments, nestedLimit,
+                     order++, reader ? &*reader : nullptr);
     }
+    // A stop seen now may have cut the last file short.
+    found.SetWhole(!context.stop.Requested());
   }
 };
 
@@ -394,16 +423,15 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   const std::string* name = nullptr;
   std::string path;
   if (threads == 1) {
+    std::optional<ScanProgress::Reader> reader;
+    if (options.progress) reader.emplace(options.progress.get());
+    uint64_t order = 0;
     while (walk.Next(folderFd, name, path)) {
       if (options.fileReached) options.fileReached(path);
       if (stop.Requested()) return;
-      if (options.readDocuments) {
-        ScanDocumentForEmailsAt(folderFd, *name, path, sink, context,
-                                options.skipBigFiles ? options.sizeLimitBytes : 0);
-      } else {
-        sink.SourceBegins(path, AddressSink::SourceStep::kNew);
-        ScanFileForEmailsAt(folderFd, *name, sink, context);
-      }
+      ScanWalkedFile(folderFd, *name, path, sink, context, options.readDocuments,
+                     options.skipBigFiles ? options.sizeLimitBytes : 0, order++,
+                     reader ? &*reader : nullptr);
     }
     return;
   }
@@ -413,9 +441,15 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
   limits.threads = threads;
   limits.maxItems = size_t(kBatchesAheadPerThread) * threads;
   limits.maxWaitingBytes = kWaitingAddressBytes;
+  // A stop seen while the hand-over waits for the oldest batch still read keeps what that batch
+  // found before the stop: the batches done before it are handed on whole, then what it holds.
   OrderedPool<FileAddresses> pool(
       limits, [&sink, &stop](FileAddresses& found) { return found.HandTo(sink, stop); },
-      [&stop] { return stop.Requested(); });
+      [&stop] { return stop.Requested(); },
+      [&sink](FileAddresses& found) {
+        found.HandTo(sink, StopToken());
+        return found.whole();
+      });
   const FileAddresses::Record record = FileAddresses::RecordFor(sink);
   std::shared_ptr<FileBatch> batch;
   // Hands the batch to a worker; false once the hand-back has ended on a stop.
@@ -426,6 +460,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
     return pool.Submit([files](FileAddresses& found) { files->ScanInto(found); });
   };
   uint64_t size = 0;
+  uint64_t order = 0;  // the next file's place in the walk
   while (walk.Next(folderFd, name, path, size)) {
     if (options.fileReached) {
       // A test holds the walk here and looks at what reached the sink: everything before this
@@ -433,7 +468,7 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
       if (!submit() || !pool.Finish()) return;
       options.fileReached(path);
     }
-    if (stop.Requested()) return;
+    if (stop.Requested()) break;  // the pool keeps what the stop leaves, below
     const std::string_view base = std::string_view(path).substr(0, path.size() - name->size());
     if (batch && base != batch->base && !submit()) return;
     if (!batch) {
@@ -448,8 +483,10 @@ void ScanFolderTree(const FolderScanOptions& options, AddressSink& sink) {
       if (fd < 0) continue;  // as a file that cannot be opened
       batch = std::make_shared<FileBatch>(UniqueFd(fd), base, options);
       batch->record = record;
+      batch->firstOrder = order;
     }
     batch->names.push_back(*name);
+    ++order;
     batch->bytes += size;
     if ((batch->bytes >= batchLimits.bytes || batch->names.size() >= batchLimits.files) &&
         !submit()) {

@@ -8,12 +8,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/Extract.h"
 
 namespace tessarine {
+
+class ScanProgress;
 
 inline constexpr uint64_t kMebibyte = 1048576;
 
@@ -50,6 +53,10 @@ struct FolderScanOptions {
   // several threads, every file before it has then been read and handed to the sink, as with
   // one. Empty in the program.
   std::function<void(const std::string& path)> fileReached;
+  // Told of each file read, of the file or nested member being read and of files that were
+  // documents read as text; nullptr: nothing is told. Shared, so that a walk left running after
+  // its owner has gone (the window closing) writes to one that still exists.
+  std::shared_ptr<ScanProgress> progress;
 };
 
 // One per core, as far as the system tells; at least 1.
@@ -76,9 +83,12 @@ bool FileMaskMatches(std::string_view name, std::string_view mask);
 // thread, the walk stays on the calling thread (it defines the order) and hands out the files in
 // batches of one folder's consecutive files; workers read each batch into a list of its own, and
 // the calling thread hands those lists to the sink in walk order, making with the sink the very
-// calls one thread would make. Once a stop request is seen, nothing more reaches the sink: what
-// did is what a single thread would have given up to some point of its walk, though with several
-// threads that point may lie a few files behind the file the walk had reached. Batches read ahead
+// calls one thread would make. What reaches the sink after a stop request is always what a single
+// thread would have given up to some point of its walk: the point where the hand-over stood when
+// it saw the stop while handing on a file's addresses; else (the usual case: it waits for the
+// oldest file still being read) the point where the reading of that file stopped, so that the
+// addresses found in it and in every file before it reach the sink, and none of the later files
+// that other threads may have read already. Batches read ahead
 // of the oldest one still being read are bounded in number and in bytes of addresses waiting.
 // Each folder's own files come first, in name order (ASCII letters without case, then bytes), then
 // its sub-folders one by one, each walked completely before the next. The context's stop token

@@ -4,6 +4,11 @@
 // results feed (a sink that is not thread-safe, a duplicate test that keeps first spellings)
 // sees exactly what a single thread doing the same work in turn would show it.
 //
+// A stop ends the hand-back. With a Salvage, what the stop leaves is not lost: the results done
+// before the oldest item still running, and that item's own once its task has ended (having
+// read the stop, it keeps what it did before), are handed to Salvage in order, so that whatever
+// they feed ends as a single thread stopped in that item would have left it.
+//
 // The look-ahead is bounded twice: in items submitted and not yet handed back, and in bytes of
 // results that are done but wait for an earlier one. When either bound is reached, Submit waits
 // for the oldest item and the workers start nothing but it, so one slow item at the front holds
@@ -49,9 +54,19 @@ class OrderedPool {
   // effect as a Deliver that returns false. It is polled: a stop is set by another thread that
   // does not know the pool.
   using Stopped = std::function<bool()>;
+  // Runs on the submitting thread once the hand-back has seen a stop (not when Deliver ended
+  // it), with each result left in order: those done, then the first still running once its task
+  // has ended; the tasks should read the stop themselves, since this waits for them. Returning
+  // false (the result was cut short by the stop, or may have been) hands nothing after it. A
+  // result whose task threw is not handed, and ends it.
+  using Salvage = std::function<bool(Result&)>;
 
-  OrderedPool(OrderedPoolLimits limits, Deliver deliver, Stopped stopped = nullptr)
-      : limits_(limits), deliver_(std::move(deliver)), stopped_(std::move(stopped)) {
+  OrderedPool(OrderedPoolLimits limits, Deliver deliver, Stopped stopped = nullptr,
+              Salvage salvage = nullptr)
+      : limits_(limits),
+        deliver_(std::move(deliver)),
+        stopped_(std::move(stopped)),
+        salvage_(std::move(salvage)) {
     if (limits_.maxItems == 0) limits_.maxItems = 1;
     workers_.reserve(limits_.threads);
     for (unsigned i = 0; i < limits_.threads; ++i) {
@@ -117,9 +132,35 @@ class OrderedPool {
   // Polls the stop while the oldest item runs: often enough that a stop looks immediate.
   static constexpr std::chrono::milliseconds kStopPoll{5};
 
-  bool Stop() {
-    if (!ended_ && stopped_ && stopped_()) End();
-    return ended_;
+  // True once the hand-back has ended. The first time a stop is seen, what it leaves goes to
+  // Salvage, starting with `pending`: a result taken out of the window and not yet handed back.
+  bool Stop(Result* pending = nullptr) {
+    if (ended_) return true;
+    if (!stopped_ || !stopped_()) return false;
+    End();
+    if (salvage_) SalvageLeft(pending);
+    return true;
+  }
+
+  // Waits for each item in turn from the front, as long as it has started, and hands it to
+  // Salvage; tasks not started never run (End cancelled them).
+  void SalvageLeft(Result* pending) {
+    if (pending && !salvage_(*pending)) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!window_.empty()) {
+      Slot* front = window_.front().get();
+      if (!front->done) {
+        if (started_ == 0) return;  // the front never started, nor did anything behind it
+        resultReady_.wait(lock, [front] { return front->done; });
+      }
+      std::unique_ptr<Slot> slot = std::move(window_.front());
+      window_.pop_front();
+      --started_;
+      waitingBytes_ -= slot->bytes;
+      lock.unlock();
+      if (slot->error || !salvage_(slot->result)) return;
+      lock.lock();
+    }
   }
 
   void End() {
@@ -129,7 +170,7 @@ class OrderedPool {
   }
 
   bool HandBackOne(Result& result) {
-    if (Stop()) return false;
+    if (Stop(&result)) return false;
     if (!deliver_(result)) End();
     return !ended_;
   }
@@ -197,6 +238,7 @@ class OrderedPool {
   OrderedPoolLimits limits_;
   Deliver deliver_;
   Stopped stopped_;
+  Salvage salvage_;
   bool ended_ = false;  // submitting thread only
 
   std::mutex mutex_;

@@ -105,13 +105,19 @@ bool ReadMoreIntoPiece(int fd, Piece& piece, size_t want, int& error) {
 
 // Scans the rest of a file without a signature piece by piece, so that only one piece is held
 // at a time. The text ends at the first zero byte. Gives the error of a failed read, or 0.
-int ScanPlainText(int fd, Piece& piece, AddressSink& sink, const ExtractContext& context) {
+int ScanPlainText(int fd, Piece& piece, AddressSink& sink, const ExtractContext& context,
+                  const HeadListener& onHead) {
+  bool headTold = !onHead;
   size_t searched = 0;  // bytes of the piece already known to hold no zero byte
   bool end = false;
   int error = 0;
   for (;;) {
     if (!end && piece.size() < kPieceSize) {
       if (!ReadMoreIntoPiece(fd, piece, kPieceSize - piece.size(), error)) end = true;
+    }
+    if (!headTold) {
+      onHead(piece.view(std::min(piece.size(), kHeadBytes)));
+      headTold = true;
     }
     if (const void* nul = std::memchr(piece.data() + searched, '\0', piece.size() - searched)) {
       piece.Truncate(static_cast<const char*>(nul) - piece.data());
@@ -138,21 +144,23 @@ int ScanPlainText(int fd, Piece& piece, AddressSink& sink, const ExtractContext&
 
 }  // namespace
 
-void ScanFileForEmails(const std::string& path, AddressSink& sink, const ExtractContext& context) {
+void ScanFileForEmails(const std::string& path, AddressSink& sink, const ExtractContext& context,
+                       const HeadListener& onHead) {
   if (!FileExists(path)) return;
   const Result<UniqueFd> opened = OpenRegularFile(path);
   if (!opened.ok()) return;  // no lines: nothing to find
-  ScanOpenFileForEmails(opened.value().get(), sink, context);
+  ScanOpenFileForEmails(opened.value().get(), sink, context, onHead);
 }
 
 void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
-                         const ExtractContext& context) {
+                         const ExtractContext& context, const HeadListener& onHead) {
   const UniqueFd file = OpenRegularFileAt(folderFd, name);
   if (!file.open()) return;
-  ScanOpenFileForEmails(file.get(), sink, context);
+  ScanOpenFileForEmails(file.get(), sink, context, onHead);
 }
 
-int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& context) {
+int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& context,
+                          const HeadListener& onHead) {
   PooledPiece pooled;
   Piece& piece = pooled.get();
   int error = 0;
@@ -166,13 +174,14 @@ int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& conte
   // Joining the lines with CR LF cannot change a candidate (no line break belongs to one), and
   // the scanner treats each ill-formed UTF-8 sequence exactly as the U+FFFD that decoding would
   // put in its place, so text without a signature is scanned as it lies.
-  if (encoding == TextEncoding::Ansi) return ScanPlainText(fd, piece, sink, context);
+  if (encoding == TextEncoding::Ansi) return ScanPlainText(fd, piece, sink, context, onHead);
   // A signed file is decided as a whole (one ill-formed sequence empties a UTF-8 text), so it
   // is read whole, into the piece, which grows by doubling.
   while (ReadMoreIntoPiece(fd, piece, std::max(kPieceSize, piece.size()), error)) {
     context.pump.Run();
   }
   if (error != 0) return error;
+  if (onHead) onHead(piece.view(std::min(piece.size(), kHeadBytes)));
   const std::string_view bytes = piece.view(piece.size()).substr(skip);
   if (encoding == TextEncoding::Utf8Bom) {
     if (!IsValidUtf8(bytes)) return 0;

@@ -2,11 +2,19 @@
 // on the folder worker for every file of a folder scan; never reports an error.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/Extract.h"
 
 namespace tessarine {
+
+// Told the first bytes of a file (up to kHeadBytes, fewer when the file is shorter) once they are
+// read and before they are scanned, so that a caller can tell what the file is without reading it
+// again. Told at most once per file; a file that cannot be read may not be told.
+using HeadListener = std::function<void(std::string_view head)>;
+inline constexpr size_t kHeadBytes = 4096;
 
 // Reads the file (ReadTextFileLines' decoding) and extracts its addresses into the sink. A path
 // that names no existing file, or one that cannot be opened, gives nothing. A file without a
@@ -14,17 +22,19 @@ namespace tessarine {
 // change what is found; a signed file is held whole (bytes, then for UTF-16 one decoded text).
 // A read error part way through keeps what the pieces before it gave. The context's pump runs
 // between pieces, and its stop token ends the scan.
-void ScanFileForEmails(const std::string& path, AddressSink& sink, const ExtractContext& context);
+void ScanFileForEmails(const std::string& path, AddressSink& sink, const ExtractContext& context,
+                       const HeadListener& onHead = {});
 
 // The same for the file named `name` in the open folder `folderFd` (OpenRegularFileAt): a file
 // whose path is longer than the system takes can still be reached one folder at a time. A link
 // is followed.
 void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sink,
-                         const ExtractContext& context);
+                         const ExtractContext& context, const HeadListener& onHead = {});
 
 // The same for a regular file already open for reading, from its start; the caller keeps and
 // closes the descriptor. Returns 0, or the error of the read that failed: what the file gave
 // before that read has reached the sink.
-int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& context);
+int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& context,
+                          const HeadListener& onHead = {});
 
 }  // namespace tessarine

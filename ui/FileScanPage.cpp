@@ -9,6 +9,7 @@
 #include "engine/TextFile.h"
 #include "scan/DocumentScan.h"
 #include "scan/ScanFile.h"
+#include "scan/ScanProgress.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultPane.h"
@@ -20,7 +21,8 @@ namespace tessarine {
 
 FileScanPage::FileScanPage(const ScanPageServices& services)
     : ScanPage("fileScanPage", QStringLiteral("Scan File progress"),
-               QStringLiteral("Addresses found in the file"), DropTarget::File, services) {
+               QStringLiteral("Addresses found in the file"), QStringLiteral("Scan File status"),
+               DropTarget::File, services) {
   auto* label = new QLabel(QStringLiteral("Select File:"));
   filePathEdit_ = new QLineEdit;
   filePathEdit_->setObjectName(QStringLiteral("filePathEdit"));
@@ -59,12 +61,23 @@ void FileScanPage::Scan() {
   scanButton()->setEnabled(false);
   pane().ClearBox();
   SetMarquee(progressBar(), true);
-  if (settings().readDocuments()) {
-    // Scan File has no size limit of its own, for the file or what it holds.
-    ScanDocumentForEmails(path, pane(), state().PageScan(), 0);
-  } else {
-    ScanFileForEmails(path, pane(), state().PageScan());
+  ScanProgress progress;
+  {
+    ScanProgress::Reader reader(&progress);
+    reader.Begins(0, path);
+    ScanStarted(&progress);
+    if (settings().readDocuments()) {
+      // Scan File has no size limit of its own, for the file or what it holds.
+      ScanDocumentForEmails(path, pane(), state().PageScan(), 0,
+                            [&reader](std::string_view source) { reader.Begins(0, source); });
+    } else {
+      ScanFileForEmails(path, pane(), state().PageScan(), [&](std::string_view head) {
+        if (LooksLikeDocument(path, head)) reader.DocumentAsText();
+      });
+    }
+    reader.FileDone();
   }
+  ScanEnded();
   pane().RefreshButtons();
   scanButton()->setEnabled(true);
   stopButton()->setEnabled(false);

@@ -15,6 +15,7 @@
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
+#include "scan/ScanProgress.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ResultPane.h"
@@ -103,8 +104,10 @@ class QueueTaker {
 
 FolderScanPage::FolderScanPage(const ScanPageServices& services)
     : ScanPage("folderScanPage", QStringLiteral("Scan Folders progress"),
-               QStringLiteral("Addresses found in the folder"), DropTarget::FileOrFolder, services),
+               QStringLiteral("Addresses found in the folder"),
+               QStringLiteral("Scan Folders status"), DropTarget::FileOrFolder, services),
       workers_(std::make_unique<FolderScanWorkers>(state().folderStop)) {
+  SetStatusCounts(QStringLiteral("file"), QStringLiteral("files"));
   auto* folderLabel = new QLabel(QStringLiteral("Select Folder"));
   folderPathEdit_ = new QLineEdit;
   folderPathEdit_->setObjectName(QStringLiteral("folderPathEdit"));
@@ -168,7 +171,11 @@ void FolderScanPage::Scan() {
 
   options.context = state().FolderScan();
   options.fileReached = folderWalkObserver_;
+  const auto progress = std::make_shared<ScanProgress>();
+  progress->sourceReached = folderSourceObserver_;
+  options.progress = progress;
   if (workers_->Start(std::move(options), queue).ok()) {
+    ScanStarted(progress.get());
     SetMarquee(progressBar(), true);
     stopButton()->setEnabled(true);
     scanButton()->setText(QStringLiteral("Wait..."));
@@ -198,6 +205,7 @@ void FolderScanPage::Scan() {
     scanButton()->setText(QStringLiteral("Scan"));
     scanButton()->setEnabled(true);
     SetMarquee(progressBar(), false);
+    ScanEnded();
   }
   pane().RefreshButtons();
   ShowFinishMessage();

@@ -43,12 +43,18 @@ class FolderScanPage : public ScanPage {
   void SetFolderWalkObserver(std::function<void(const std::string& path)> observer) {
     folderWalkObserver_ = std::move(observer);
   }
+  // For tests: watches every file and nested member as its reading begins, on the thread that
+  // reads it (see ScanProgress::sourceReached). The program sets none.
+  void SetFolderSourceObserver(std::function<void(const std::string& source)> observer) {
+    folderSourceObserver_ = std::move(observer);
+  }
 
  private:
   QLineEdit* folderPathEdit_ = nullptr;
   QPushButton* browseButton_ = nullptr;
   QLineEdit* maskEdit_ = nullptr;
   std::function<void(const std::string& path)> folderWalkObserver_;
+  std::function<void(const std::string& source)> folderSourceObserver_;
   std::unique_ptr<FolderScanWorkers> workers_;
 };
 

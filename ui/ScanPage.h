@@ -10,10 +10,12 @@
 
 class QFileDialog;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QString;
+class QTimer;
 class QVBoxLayout;
 
 namespace tessarine {
@@ -23,6 +25,7 @@ class HandlerGuard;
 class ResultBox;
 class ResultPane;
 struct ScanState;
+class ScanProgress;
 class SettingsPage;
 
 // The main window's pages, in tab order; the value is the tab's index.
@@ -66,6 +69,11 @@ class ScanPage : public QWidget {
   QPushButton* scanButton() const { return scanButton_; }
   QPushButton* stopButton() const { return stopButton_; }
   QProgressBar* progressBar() const { return progressBar_; }
+  // The line under the progress bar: while a scan runs, what it has done so far (refreshed a few
+  // times a second); after a scan that read documents, mail or archives as plain text, the option
+  // that reads what they hold; else empty. Its accessible description is the whole text, which
+  // the line itself may shorten to its width.
+  QLabel* statusLine() const;
   ResultBox* resultBox() const { return resultBox_; }
   QPushButton* selectAllButton() const { return selectAllButton_; }
   QPushButton* exportButton() const { return exportButton_; }
@@ -85,9 +93,9 @@ class ScanPage : public QWidget {
  protected:
   // Makes the controls that every scan page has. name is the page's object name; barName and
   // boxName are the accessible names of its progress bar and result box, which show no text of
-  // their own.
-  ScanPage(const char* name, const QString& barName, const QString& boxName, DropTarget drop,
-           const ScanPageServices& services);
+  // their own; statusName that of the status line.
+  ScanPage(const char* name, const QString& barName, const QString& boxName,
+           const QString& statusName, DropTarget drop, const ScanPageServices& services);
 
   // Lays the page out: addInput puts the page's own rows on top, then come the scan row, the
   // result box and the pane's buttons. pathEdit is the field a drop fills, when there is one.
@@ -98,13 +106,29 @@ class ScanPage : public QWidget {
   // not closing.
   void ShowFinishMessage() const;
 
+  // The status line follows the scan that starts now until ScanEnded: the box's lines and, when
+  // given, the progress, which must stay until then. With counts set, the files read are counted.
+  void ScanStarted(const ScanProgress* progress);
+  // The scan is over: the status line is emptied, or says that files were documents read as
+  // plain text and names the option that reads them.
+  void ScanEnded();
+  // What the status line counts the files read as ("file", "files"); nothing by default.
+  void SetStatusCounts(const QString& one, const QString& many);
+
   ScanState& state() const { return *services_.state; }
   const SettingsPage& settings() const { return *services_.settings; }
   HandlerGuard& guard() const { return *services_.guard; }
 
  private:
+  void RefreshStatus();
+
   ScanPageServices services_;
   DropTarget drop_;
+  class StatusLine;
+  StatusLine* statusLine_ = nullptr;
+  QTimer* statusTimer_ = nullptr;
+  const ScanProgress* progress_ = nullptr;  // the running scan's, while it runs
+  QString countOne_, countMany_;
   QLineEdit* pathEdit_ = nullptr;
   QPushButton* scanButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;

@@ -16,7 +16,8 @@ namespace tessarine {
 
 TextScanPage::TextScanPage(const ScanPageServices& services)
     : ScanPage("textScanPage", QStringLiteral("Scan Text progress"),
-               QStringLiteral("Addresses found in the text"), DropTarget::None, services) {
+               QStringLiteral("Addresses found in the text"), QStringLiteral("Scan Text status"),
+               DropTarget::None, services) {
   auto* label = new QLabel(QStringLiteral("Insert Text:"));
   textInput_ = new QPlainTextEdit;
   textInput_->setObjectName(QStringLiteral("textInput"));
@@ -46,7 +47,9 @@ void TextScanPage::Scan() {
   pane().ClearBox();
   // The box's own text may change while the scan pumps events; the scan reads this copy.
   const std::string utf8 = text.toStdString();
+  ScanStarted(nullptr);
   ExtractEmails(utf8, pane(), state().PageScan());
+  ScanEnded();
   pane().RefreshButtons();
   scanButton()->setEnabled(true);
   stopButton()->setEnabled(false);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/TextFile.h"
+#include "scan/ScanProgress.h"
 #include "scan/UrlFetch.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
@@ -20,7 +21,9 @@ namespace tessarine {
 
 UrlScanPage::UrlScanPage(const ScanPageServices& services)
     : ScanPage("urlScanPage", QStringLiteral("Scan URLs progress"),
-               QStringLiteral("Addresses found in the web pages"), DropTarget::File, services) {
+               QStringLiteral("Addresses found in the web pages"),
+               QStringLiteral("Scan URLs status"), DropTarget::File, services) {
+  SetStatusCounts(QStringLiteral("page"), QStringLiteral("pages"));
   auto* label = new QLabel(QStringLiteral("Select Text File with URLs (One URL per Line):"));
   urlListPathEdit_ = new QLineEdit;
   urlListPathEdit_->setObjectName(QStringLiteral("urlListPathEdit"));
@@ -73,12 +76,23 @@ void UrlScanPage::Scan() {
   pane().ClearBox();
   SetMarquee(progressBar(), true);
   const bool readDocuments = settings().readDocuments();
-  ScanUrlListLines(
-      list.value(), pane(),
-      [this, readDocuments](const std::string& url) {
-        return FetchUrlInWorker(url, state().pump, &state().closing, readDocuments);
-      },
-      state().PageScan(), readDocuments);
+  ScanProgress progress;
+  ScanStarted(&progress);
+  {
+    // A page counts as read once the next one is fetched, or the list ends.
+    ScanProgress::Reader reader(&progress);
+    uint64_t pages = 0;
+    ScanUrlListLines(
+        list.value(), pane(),
+        [this, readDocuments, &reader, &pages](const std::string& url) {
+          if (pages > 0) reader.FileDone();
+          reader.Begins(pages++, url);
+          return FetchUrlInWorker(url, state().pump, &state().closing, readDocuments);
+        },
+        state().PageScan(), readDocuments);
+    if (pages > 0) reader.FileDone();
+  }
+  ScanEnded();
   pane().RefreshButtons();
   SetMarquee(progressBar(), false);
   browseButton_->setEnabled(true);

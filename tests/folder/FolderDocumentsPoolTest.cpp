@@ -23,6 +23,7 @@
 #include "scan/FolderQueue.h"
 #include "scan/FolderWalk.h"
 #include "scan/FolderWorkers.h"
+#include "scan/ScanProgress.h"
 #include "tests/folder/PoolTestSupport.h"
 #include "tests/read/ArchiveFixtures.h"
 #include "tests/read/MailFixtures.h"
@@ -30,6 +31,7 @@
 #include "tests/read/PdfTestSupport.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WalkHold.h"
 
 namespace tessarine {
 namespace {
@@ -42,6 +44,7 @@ using testing::MakePdf;
 using testing::MakeZip;
 using testing::Outcome;
 using testing::TempDir;
+using testing::WalkHold;
 
 // Documents of every kind the readers know, each holding addresses from a shared pool in random
 // letter case, so that which spelling a scan meets first depends on the order of the documents.
@@ -242,6 +245,85 @@ TEST_F(FolderDocumentsPoolTest, AStopFromAnotherThreadLeavesABeginningOfTheResul
   ScanFolderTree(Options(1), all);
   const Lines full = all.lines();
   ExpectAStopFromAnotherThreadLeavesABeginning(full, 6, random, 4);
+}
+
+// Stop while a reader is inside an archive, with later files read by other workers meanwhile:
+// what reaches the window's queue is what one thread stopped at the same member gives: the files
+// before it whole, the members read so far, nothing of the later files. The progress names the
+// member being read while the reader is held there.
+TEST_F(FolderDocumentsPoolTest, AStopInsideADocumentKeepsWhatItsReaderFoundSoFar) {
+  Put("a.txt", "first@example.com");
+  std::vector<testing::Member> members;
+  for (int i = 0; i < 20; ++i) {
+    members.push_back({"m" + std::to_string(100 + i) + ".txt",
+                       "write to member" + std::to_string(i) + "@example.com today"});
+  }
+  Put("b.zip", MakeArchive(Container::Zip, members));
+  for (int i = 0; i < 6; ++i) {
+    Put("z" + std::to_string(i) + "/later.txt", "later" + std::to_string(i) + "@example.com");
+  }
+  AddressList all;
+  ScanFolderTree(Options(1), all);
+  const Lines full = all.lines();
+  ASSERT_EQ(full.size(), 27u);
+  // One thread stopped as member m110 begins has given a.txt and members 0 to 9.
+  const Lines expected(full.begin(), full.begin() + 11);
+  ASSERT_EQ(expected.back(), "member9@example.com");
+
+  FolderScanWorkers workers(folderStopRequest);
+  for (unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    WalkHold hold("b.zip!m110.txt");
+    auto progress = std::make_shared<ScanProgress>();
+    progress->sourceReached = hold.Observer();
+    FolderScanOptions options = Options(threads);
+    options.progress = progress;
+    auto queue = std::make_shared<FolderScanSink>();
+    ASSERT_TRUE(workers.Start(options, queue).ok());
+    hold.WaitUntilReached();
+    const ScanProgress::Snapshot held = progress->Read();
+    EXPECT_EQ(held.reading, dir.path() + "/b.zip!m110.txt");
+    EXPECT_GE(held.filesDone, 1u);
+    folderStopRequest = true;
+    hold.Release();
+    workers.JoinAll();
+    folderStopRequest = false;
+    FolderScanSink::Batch batch;
+    queue->TakeAll(batch);
+    AddressList box;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (!box.Contains(batch[i])) box.Append(batch[i]);
+    }
+    EXPECT_EQ(box.lines(), expected);
+    EXPECT_EQ(progress->Read().reading, "");
+  }
+}
+
+// With the option off, documents, mail and archives are read as text and counted as such, told
+// by their first bytes; plain text, HTML and vCard (whose addresses reading them as text finds all
+// the same) and binary data are not.
+TEST_F(FolderDocumentsPoolTest, DocumentsReadAsTextAreCounted) {
+  Put("a.txt", "plain text with someone@example.com in it");
+  Put("b.pdf", MakePdf({testing::PdfPage{"Write to pdf@example.com", {}}}));
+  Put("c.zip", MakeZip({{"inner.txt", "zip@example.com"}}));
+  Put("d.eml", "From: sender@example.com\r\nSubject: hi\r\n\r\nbody\r\n");
+  Put("e/f.tar.gz", MakeArchive(Container::TarGz, {{"notes.txt", "tar@example.com"}}));
+  Put("e/g.bin", std::string("\x01\x02\x03binary\0data", 15));
+  Put("e/h.html", "<!DOCTYPE html><html><body>web@example.com</body></html>");
+  Put("e/i.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:card@example.com\r\nEND:VCARD\r\n");
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    auto progress = std::make_shared<ScanProgress>();
+    FolderScanOptions options = Options(threads);
+    options.readDocuments = false;
+    options.progress = progress;
+    AddressList found;
+    ScanFolderTree(options, found);
+    const ScanProgress::Snapshot done = progress->Read();
+    EXPECT_EQ(done.filesDone, 8u);
+    EXPECT_EQ(done.documentsAsText, 4u);
+    EXPECT_EQ(done.reading, "");
+  }
 }
 
 TEST_F(FolderDocumentsPoolTest, ClosingWhileDocumentsAreReadEndsEveryThread) {

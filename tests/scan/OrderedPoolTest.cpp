@@ -1,7 +1,8 @@
 // The ordered pool on real threads: results come back in submission order whatever order the
 // tasks end in, the look-ahead stays within its bounds in items and in bytes while the oldest
-// item is held, a stop ends the hand-back at once, and a task's exception reaches the
-// submitting thread in its turn. Tasks are held and released on conditions, never on time.
+// item is held, a stop ends the hand-back at once (handing what it leaves to a salvage when there
+// is one), and a task's exception reaches the submitting thread in its turn. Tasks are held and
+// released on conditions, never on time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@ namespace {
 struct Numbered {
   size_t index = 0;
   size_t bytes = 0;
+  bool whole = true;  // false: cut short by a stop
   size_t Bytes() const { return bytes; }
 };
 
@@ -256,6 +258,56 @@ TEST(OrderedPool, AStopIsSeenWhileTheOldestItemStillRuns) {
   pool.reset();  // joins every thread
   stopper.join();
   EXPECT_EQ(handed, 0u);
+}
+
+// A stop seen while the oldest item runs: with a Salvage, what was done before it is handed
+// back, then that item's own result once its task has ended; nothing behind it, even done.
+TEST(OrderedPool, AStopSalvagesTheOldestRunningItemAndNothingBehindIt) {
+  for (unsigned threads : {0u, 1u, 3u}) {
+    SCOPED_TRACE(threads);
+    std::atomic<bool> stop{false};
+    std::vector<size_t> handed;
+    std::vector<size_t> salvaged;
+    OrderedPoolLimits limits;
+    limits.threads = threads;
+    limits.maxItems = 8;
+    Gate running;
+    std::thread stopper([&] {
+      running.Wait();
+      stop = true;
+    });
+    {
+      OrderedPool<Numbered> pool(
+          limits,
+          [&](Numbered& result) {
+            handed.push_back(result.index);
+            return true;
+          },
+          [&] { return stop.load(); },
+          [&](Numbered& result) {
+            salvaged.push_back(result.index);
+            return result.whole;
+          });
+      for (size_t i = 0; i < 20; ++i) {
+        const bool more = pool.Submit([&, i](Numbered& result) {
+          result.index = i;
+          if (i != 1) return;
+          running.Open();
+          // Runs until the stop is set, then keeps what it did, as an extraction does.
+          while (!stop) std::this_thread::yield();
+          result.whole = false;
+        });
+        if (!more) break;
+      }
+      EXPECT_FALSE(pool.Finish());
+    }
+    stopper.join();
+    std::vector<size_t> all = handed;
+    all.insert(all.end(), salvaged.begin(), salvaged.end());
+    EXPECT_EQ(all, (std::vector<size_t>{0, 1}));
+    ASSERT_FALSE(salvaged.empty());
+    EXPECT_EQ(salvaged.back(), 1u);
+  }
 }
 
 TEST(OrderedPool, ATasksExceptionReachesTheSubmitterInItsTurn) {

@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QtTest>
 #include <functional>
@@ -410,6 +412,112 @@ class FolderScanPageTest : public QObject {
     std::thread releaser([&] { hold.Release(); });
     form_.reset();
     releaser.join();
+  }
+
+  // A mail whose attachments are read one after the other, each a nested source of its own
+  // ("letter.eml!n105.txt"), each with one address: member<i>@example.com.
+  static QByteArray MailWithAttachments(int count) {
+    QByteArray mail =
+        "From: sender@example.org\r\nSubject: notes\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"part\"\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+      mail +=
+          "--part\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; "
+          "filename=\"n" +
+          QByteArray::number(100 + i) + ".txt\"\r\n\r\nwrite to member" + QByteArray::number(i) +
+          "@example.com\r\n";
+    }
+    return mail + "--part--\r\n";
+  }
+
+  // While the scan reads a member of a mail in a folder too long for the line, the line names
+  // it (shortened, the whole path in its description) with the files read so far, without
+  // moving the window; Stop then leaves in the box exactly what one thread stopped at that
+  // member gives: the files before it and the members read so far, none of the later files.
+  void statusLineNamesTheMemberBeingReadAndStopKeepsWhatItGave() {
+    form_->settingsPage().readDocumentsBox()->setChecked(true);
+    const QString deep = QStringLiteral(
+        "a-folder-whose-name-is-long-enough/to-make-the-status-line-wider-than-"
+        "the-window-that-shows-it/and-longer-still");
+    Put(deep + QStringLiteral("/a.txt"), "first@example.com second@example.com");
+    Put(deep + QStringLiteral("/letter.eml"), MailWithAttachments(20));
+    for (int i = 0; i < 4; ++i) {
+      Put(deep + QStringLiteral("/z%1/later.txt").arg(i),
+          "later" + QByteArray::number(i) + "@example.com");
+    }
+    const QString member =
+        Root() + QLatin1Char('/') + deep + QStringLiteral("/letter.eml!n110.txt");
+    WalkHold hold("letter.eml!n110.txt");
+    Page().SetFolderSourceObserver(hold.Observer());
+    QLabel* status = Page().statusLine();
+    QCOMPARE(status->accessibleName(), QStringLiteral("Scan Folders status"));
+    const QSize windowSize = form_->size();
+    const int lineHeight = status->height();
+    QString during, shown;
+    bool fits = false;
+    auto* poll = new QTimer(form_.get());
+    poll->setInterval(5);
+    auto patience = std::make_shared<int>(2000);
+    connect(poll, &QTimer::timeout, form_.get(), [&, patience] {
+      if (!hold.reached()) return;
+      if (!status->accessibleDescription().endsWith(QStringLiteral("reading ") + member) &&
+          --*patience > 0) {
+        return;
+      }
+      poll->stop();
+      during = status->accessibleDescription();
+      shown = status->text();
+      fits = status->fontMetrics().horizontalAdvance(shown) <= status->contentsRect().width();
+      QTest::mouseClick(Page().stopButton(), Qt::LeftButton);
+      hold.Release();
+    });
+    poll->start();
+    ScanFolder(Root());
+    Page().SetFolderSourceObserver(nullptr);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[1-5] files? read, \\d+ address(es)? found, "
+                                               "reading "))
+                 .match(during)
+                 .hasMatch(),
+             qPrintable(during));
+    QVERIFY(during.endsWith(member));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(fits);
+    QCOMPARE(form_->size(), windowSize);
+    QCOMPARE(status->height(), lineHeight);
+    QStringList expected{QStringLiteral("first@example.com"), QStringLiteral("second@example.com"),
+                         QStringLiteral("sender@example.org")};
+    for (int i = 0; i < 10; ++i) expected << QStringLiteral("member%1@example.com").arg(i);
+    QCOMPARE(Lines(), expected);
+    // Idle: the line is empty again.
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(status->accessibleDescription(), QString());
+  }
+
+  // With the documents option off, a scan that met documents, mail or archives says so when it
+  // ends and names the option; the finish message stays as it is. With the option on, or without
+  // such files, the line is empty once the scan has ended.
+  void statusLineNamesTheOptionWhenDocumentsWereReadAsText() {
+    QCheckBox* option = form_->settingsPage().readDocumentsBox();
+    option->setChecked(false);
+    Put(QStringLiteral("a.txt"), "plain@example.com");
+    Put(QStringLiteral("b.pdf"),
+        QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n"));
+    Put(QStringLiteral("c.eml"),
+        "From: someone@example.com\r\nTo: other@example.com\r\nSubject: hi\r\n\r\nbody\r\n");
+    QCOMPARE(ScanFolder(Root()), Finished(3));
+    const QString hint = Page().statusLine()->accessibleDescription();
+    QVERIFY2(hint.startsWith(QStringLiteral("2 files were documents, mail or archives")),
+             qPrintable(hint));
+    QVERIFY(hint.contains(QLatin1Char('"') + option->text() + QLatin1Char('"')));
+    QVERIFY(hint.contains(QStringLiteral("Settings")));
+    option->setChecked(true);
+    ScanFolder(Root());
+    QCOMPARE(Page().statusLine()->accessibleDescription(), QString());
+    option->setChecked(false);
+    QFile::remove(Root() + QStringLiteral("/b.pdf"));
+    QFile::remove(Root() + QStringLiteral("/c.eml"));
+    QCOMPARE(ScanFolder(Root()), Finished(1));
+    QCOMPARE(Page().statusLine()->accessibleDescription(), QString());
   }
 
   void pickerFillsThePathOnlyWhenAFolderIsChosen() {

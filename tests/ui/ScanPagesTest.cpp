@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QtTest>
 #include <functional>
@@ -467,6 +468,59 @@ class ScanPagesTest : public QObject {
     QVERIFY(form_->scanState().closing);
     QVERIFY(!answer.answered());  // no finish message for a closed window
     QVERIFY(FilePage().pane().LineCount() < 200000);
+  }
+
+  // The status lines of Scan File and Scan Text: named for screen readers; while Scan File runs,
+  // the addresses so far and the file being read; empty once a scan has ended, unless the file
+  // was a document read as plain text, when the line names the option that reads it.
+  void statusLinesOfFileAndTextScans() {
+    QLabel* fileStatus = FilePage().statusLine();
+    QLabel* textStatus = TextPage().statusLine();
+    QCOMPARE(fileStatus->accessibleName(), QStringLiteral("Scan File status"));
+    QCOMPARE(textStatus->accessibleName(), QStringLiteral("Scan Text status"));
+    QCOMPARE(fileStatus->text(), QString());
+
+    QByteArray many;
+    for (int i = 0; i < 100000; ++i) many += "user" + QByteArray::number(i) + "@example.com\n";
+    const QString big = FilePath(QStringLiteral("big.txt"), many);
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (FilePage().stopButton()->isEnabled()) seen << fileStatus->accessibleDescription();
+    });
+    watch.start();
+    QCOMPARE(ScanFile(big), QStringLiteral("Scan finished. 100000 email(s) were found."));
+    watch.stop();
+    QVERIFY(!seen.isEmpty());
+    const QRegularExpression running(QStringLiteral("^\\d+ address(es)? found, reading (.*)$"));
+    for (const QString& line : seen) {
+      const QRegularExpressionMatch match = running.match(line);
+      QVERIFY2(match.hasMatch(), qPrintable(line));
+      QCOMPARE(match.captured(2), big);
+    }
+    QCOMPARE(fileStatus->accessibleDescription(), QString());
+
+    QCheckBox* option = form_->settingsPage().readDocumentsBox();
+    option->setChecked(false);
+    const QString pdf =
+        FilePath(QStringLiteral("scan.pdf"), "%PDF-1.4\nwrite to pdf@example.com\n");
+    QCOMPARE(ScanFile(pdf), QStringLiteral("Scan finished. 1 email(s) were found."));
+    const QString hint = fileStatus->accessibleDescription();
+    QVERIFY2(hint.startsWith(QStringLiteral("1 file was a document, mail or archive")),
+             qPrintable(hint));
+    QVERIFY(hint.contains(QLatin1Char('"') + option->text() + QLatin1Char('"')));
+    option->setChecked(true);
+    ScanFile(pdf);
+    QCOMPARE(fileStatus->accessibleDescription(), QString());
+
+    TextPage()
+        .findChild<QPlainTextEdit*>(QStringLiteral("textInput"))
+        ->setPlainText(QStringLiteral("text@example.com"));
+    ModalAnswerer answer;
+    QTest::mouseClick(TextPage().scanButton(), Qt::LeftButton);
+    QCOMPARE(answer.text(), QStringLiteral("Scan finished. 1 email(s) were found."));
+    QCOMPARE(textStatus->accessibleDescription(), QString());
   }
 
   void pickerFillsThePath() {
