@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ struct ReadModuleTable {
   uint32_t version;
   uint32_t size;  // sizeof(ReadModuleTable) as the module was built
   DocumentKind (*recognize)(std::string_view name, std::string_view bytes);
+  std::optional<DocumentKind> (*recognizeByFirstBytes)(std::string_view name,
+                                                       std::string_view bytes);
   bool (*hasReader)(DocumentKind kind);
   void (*readAs)(DocumentKind kind, std::string_view displayName, std::string_view bytes,
                  const DocumentOptions& options, DocumentTexts& out);
@@ -40,7 +43,7 @@ struct ReadModuleTable {
 };
 
 // Changes whenever the table or any type that crosses it changes.
-inline constexpr uint32_t kReadModuleVersion = 1;
+inline constexpr uint32_t kReadModuleVersion = 2;
 
 // The file name of the module, beside the running program (the build tree) or in
 // <prefix>/libexec/tessarine for a program installed in <prefix>/bin.
@@ -60,6 +63,9 @@ inline std::string RunningProgramName() {
 
 // RecognizeDocument through the module. Without it every file is Text.
 DocumentKind RecognizeDocumentOnDemand(std::string_view name, std::string_view bytes);
+// RecognizeByFirstBytes through the module. Without it nothing is told.
+std::optional<DocumentKind> RecognizeByFirstBytesOnDemand(std::string_view name,
+                                                          std::string_view bytes);
 // HasReader through the module; false for every kind without it.
 bool HasReaderOnDemand(DocumentKind kind);
 // ReadDocumentAs through the module; called only for a kind that HasReaderOnDemand accepts.

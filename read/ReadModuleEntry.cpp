@@ -10,6 +10,7 @@ tessarine_read_module() {
       tessarine::kReadModuleVersion,
       sizeof(tessarine::ReadModuleTable),
       &tessarine::RecognizeDocument,
+      &tessarine::RecognizeByFirstBytes,
       &tessarine::HasReader,
       &tessarine::ReadDocumentAs,
       &tessarine::PrepareDocumentReaders,

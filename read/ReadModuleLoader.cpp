@@ -77,6 +77,12 @@ DocumentKind RecognizeDocumentOnDemand(std::string_view name, std::string_view b
   return module ? module->recognize(name, bytes) : DocumentKind::Text;
 }
 
+std::optional<DocumentKind> RecognizeByFirstBytesOnDemand(std::string_view name,
+                                                          std::string_view bytes) {
+  const ReadModuleTable* module = Module();
+  return module ? module->recognizeByFirstBytes(name, bytes) : std::nullopt;
+}
+
 bool HasReaderOnDemand(DocumentKind kind) {
   const ReadModuleTable* module = Module();
   return module && module->hasReader(kind);

@@ -189,7 +189,7 @@ void ScanDocumentForEmailsAt(int folderFd, const std::string& name, const std::s
 
 bool LooksLikeDocument(std::string_view name, std::string_view head) {
   // Every kind but Text has a reader; asking the table would set up every reader's library.
-  const std::optional<DocumentKind> kind = RecognizeByFirstBytes(name, head);
+  const std::optional<DocumentKind> kind = RecognizeByFirstBytesOnDemand(name, head);
   if (!kind) return false;
   switch (*kind) {
     case DocumentKind::Text:
