@@ -24,6 +24,7 @@ cmake --build "$build" -j "$(nproc)" --target "${suites[@]}"
 # Errors end the process with a report; leaks are reported at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}
 labels=$(IFS='|'; echo "^(${suites[*]})\$")
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" -L "$labels"

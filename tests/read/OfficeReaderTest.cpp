@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -494,6 +495,13 @@ TEST(OfficeReader, PartsWaitingForTheirTurnAreHeldWithinTheRoom) {
   slides.clear();
   chapters.clear();
   constexpr size_t kRoom = size_t(12) << 20;
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer keeps freed blocks in quarantine and pads every block: the peak there says
+  // nothing of what the reader holds, only that it ends.
+  constexpr long kHeldKibBound = std::numeric_limits<long>::max();
+#else
+  constexpr long kHeldKibBound = 24 * 1024;
+#endif
   // The room holds one part and a bit: held whole, seven would wait, near five times the room.
   const long baselineKib = PeakKibOfChild([] { return true; });
   ASSERT_GT(baselineKib, 0);
@@ -504,7 +512,7 @@ TEST(OfficeReader, PartsWaitingForTheirTurnAreHeldWithinTheRoom) {
     return out.words == expected;
   });
   EXPECT_GT(pptxKib, 0) << "every slide's address comes out";
-  EXPECT_LT(pptxKib - baselineKib, 24 * 1024);
+  EXPECT_LT(pptxKib - baselineKib, kHeldKibBound);
   for (std::string& word : expected) word[0] = 'c';
   const long epubKib = PeakKibOfChild([&] {
     AddressWords out(kRoom);
@@ -513,7 +521,7 @@ TEST(OfficeReader, PartsWaitingForTheirTurnAreHeldWithinTheRoom) {
     return out.words == expected;
   });
   EXPECT_GT(epubKib, 0) << "every chapter's address comes out";
-  EXPECT_LT(epubKib - baselineKib, 24 * 1024);
+  EXPECT_LT(epubKib - baselineKib, kHeldKibBound);
 }
 
 // Damaged, hostile or foreign bytes: no crash, no hang, nothing loaded from outside, and
