@@ -410,7 +410,7 @@ struct FileFree {
 // The library's file over bytes in memory, with the handle it reads them through. The members
 // end in reverse order: the file, then its handle, then the bytes.
 struct OpenedFile {
-  std::string copy;  // the bytes, when they must outlive the caller's
+  std::string copy;  // the bytes, followed by zeros (see PaddedCopy)
   std::unique_ptr<libbfio_handle_t, HandleFree> handle;
   std::unique_ptr<libpff_file_t, FileFree> file;
 };
@@ -444,6 +444,19 @@ bool Open(OpenedFile& opened, std::string_view bytes) {
 // Files from this size on are opened aside (see Read).
 constexpr size_t kOpenAsideBytes = size_t(1) << 20;
 
+// libbfio's reads from memory do not stop at the end of the range: a node or block that a
+// damaged file places at its very end is read past it, up to a block's size. The bytes it gets
+// are followed by zeros to cover that, and the range stays the file's own size.
+constexpr size_t kReadPastEndBytes = size_t(64) << 10;
+
+// The bytes with the zeros after them, in opened's copy; what Open is to be given.
+std::string_view PaddedCopy(OpenedFile& opened, std::string_view bytes) {
+  opened.copy.reserve(bytes.size() + kReadPastEndBytes);
+  opened.copy.assign(bytes);
+  opened.copy.append(kReadPastEndBytes, '\0');
+  return std::string_view(opened.copy).substr(0, bytes.size());
+}
+
 class PstReader : public Reader {
  public:
   PstReader() { QuietLibrary(); }
@@ -454,7 +467,7 @@ class PstReader : public Reader {
     if (bytes.empty()) return;
     if (bytes.size() < kOpenAsideBytes) {
       OpenedFile opened;
-      if (Open(opened, bytes)) PstWalker(opened.file.get(), out).Walk();
+      if (Open(opened, PaddedCopy(opened, bytes))) PstWalker(opened.file.get(), out).Walk();
       return;
     }
     // Opening, libpff builds its tree of every item, in a time that grows with the square of
@@ -462,10 +475,10 @@ class PstReader : public Reader {
     // on a thread of its own while this one asks for a stop (and runs the window's events): a
     // stop leaves that thread behind to finish and clean up alone, on its own copy of the bytes.
     auto opened = std::make_shared<OpenedFile>();
-    opened->copy.assign(bytes);
+    const std::string_view padded = PaddedCopy(*opened, bytes);
     auto result = std::make_shared<std::promise<bool>>();
     std::future<bool> done = result->get_future();
-    std::thread([opened, result] { result->set_value(Open(*opened, opened->copy)); }).detach();
+    std::thread([opened, padded, result] { result->set_value(Open(*opened, padded)); }).detach();
     while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
       if (out.Stopped()) return;
     }
