@@ -308,7 +308,9 @@ TEST_F(FolderDocumentsPoolTest, DocumentsReadAsTextAreCounted) {
   Put("c.zip", MakeZip({{"inner.txt", "zip@example.com"}}));
   Put("d.eml", "From: sender@example.com\r\nSubject: hi\r\n\r\nbody\r\n");
   Put("e/f.tar.gz", MakeArchive(Container::TarGz, {{"notes.txt", "tar@example.com"}}));
-  Put("e/g.bin", std::string("\x01\x02\x03binary\0data", 15));
+  Put("e/g.bin", std::string("\x01\x02\x03"
+                             "binary\0data",
+                             14));
   Put("e/h.html", "<!DOCTYPE html><html><body>web@example.com</body></html>");
   Put("e/i.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:card@example.com\r\nEND:VCARD\r\n");
   for (unsigned threads : {1u, 4u}) {
