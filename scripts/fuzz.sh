@@ -16,5 +16,7 @@ options=()
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSARINE_FUZZ=ON -DTESSARINE_FUZZ_SECONDS="$seconds" "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
+# The leaks that are no fault of ours, as in the sanitizer suites.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" -L '^fuzz$'
