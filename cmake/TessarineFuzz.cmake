@@ -7,7 +7,9 @@
 # <build>/fuzz/artifacts/<name>/: the seeds in the source tree are never written.
 set(TESSARINE_FUZZ_SECONDS 60 CACHE STRING "How long the test of each fuzz target fuzzes, in seconds")
 # A single input that takes longer than this is a hang; one that holds more memory, a fault.
-set(TESSARINE_FUZZ_INPUT_TIMEOUT 30 CACHE STRING "Seconds one fuzz input may take")
+# Above the 60 s a PDF page may take its page process before the reader gives it up, which is
+# the product's own answer to a page that never ends.
+set(TESSARINE_FUZZ_INPUT_TIMEOUT 90 CACHE STRING "Seconds one fuzz input may take")
 set(TESSARINE_FUZZ_RSS_LIMIT_MB 2048 CACHE STRING "Memory one fuzz target may hold, in MiB")
 # The readers promise UTF-8 texts, yet the extraction copes with ill-formed ones: a stricter
 # check for whoever works on a reader's decoding, off by default.
