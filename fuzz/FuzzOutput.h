@@ -86,4 +86,24 @@ inline void ReadWith(const Reader& reader, std::string_view bytes) {
   }
 }
 
+// The texts of a whole read, every byte of them touched (and checked as UTF-8 where asked).
+class TouchTexts final : public DocumentTexts {
+ public:
+  bool Text(std::string_view source, std::string_view utf8) override {
+#if TESSARINE_FUZZ_CHECK_UTF8
+    if (!IsValidUtf8(utf8)) __builtin_trap();
+#endif
+    Touch(source);
+    Touch(utf8);
+    return true;
+  }
+};
+
+// A whole read of the bytes as the kind given, through the one recursion and its real budgets.
+inline void ReadAsKind(DocumentKind kind, const uint8_t* data, size_t size) {
+  PrepareOnce();
+  TouchTexts texts;
+  ReadDocumentAs(kind, "input", AsBytes(data, size), DocumentOptions{}, texts);
+}
+
 }  // namespace tessarine::fuzzing
