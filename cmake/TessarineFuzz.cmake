@@ -10,6 +10,10 @@ set(TESSARINE_FUZZ_SECONDS 60 CACHE STRING "How long the test of each fuzz targe
 # Above the 60 s a PDF page may take its page process before the reader gives it up, which is
 # the product's own answer to a page that never ends.
 set(TESSARINE_FUZZ_INPUT_TIMEOUT 90 CACHE STRING "Seconds one fuzz input may take")
+# One seed for every run of the tests: a run is a regression check whose failure anyone can
+# replay, and a slower machine runs the first part of the same sequence. 0 lets libFuzzer pick
+# one, for the long runs that look for new faults.
+set(TESSARINE_FUZZ_SEED 1 CACHE STRING "libFuzzer's seed for the fuzz tests (0: a new one each run)")
 set(TESSARINE_FUZZ_RSS_LIMIT_MB 2048 CACHE STRING "Memory one fuzz target may hold, in MiB")
 # The readers promise UTF-8 texts, yet the extraction copes with ill-formed ones: a stricter
 # check for whoever works on a reader's decoding, off by default.
@@ -37,7 +41,7 @@ function(tessarine_add_fuzzer name)
   file(MAKE_DIRECTORY ${work} ${artifacts})
   set(flags -max_total_time=${TESSARINE_FUZZ_SECONDS} -timeout=${TESSARINE_FUZZ_INPUT_TIMEOUT}
     -rss_limit_mb=${TESSARINE_FUZZ_RSS_LIMIT_MB} -artifact_prefix=${artifacts}/
-    -print_final_stats=1)
+    -seed=${TESSARINE_FUZZ_SEED} -print_final_stats=1)
   if(ARG_DICT)
     list(APPEND flags -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT})
   endif()

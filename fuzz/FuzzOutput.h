@@ -6,12 +6,16 @@
 // promise, ends the run as a fault. One fuzzing thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "engine/Text.h"
 #include "read/Documents.h"
+#include "read/PdfTextProcess.h"
 #include "read/Reader.h"
 
 namespace tessarine::fuzzing {
@@ -30,9 +34,24 @@ inline std::string_view AsBytes(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
+// How long a page process may take over one PDF page here. The product's minute is for a page
+// that never ends; an input may restart its page process several times, and the whole input
+// must stay within the fuzzer's time for one input, on a loaded machine, under the sanitizers.
+inline constexpr std::chrono::seconds kFuzzPdfPageTime{15};
+
 // The readers' one-time set-up, before the first input (several targets share libraries).
 inline void PrepareOnce() {
-  static const bool prepared = (PrepareDocumentReaders(), true);
+  static const bool prepared = [] {
+    PrepareDocumentReaders();
+    // The page process built beside the fuzz targets, as the product finds its own.
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+      SetPdfTextProgram((self.parent_path() / "tessarine-pdf-text").string(), kPdfTextGreeting,
+                        kFuzzPdfPageTime);
+    }
+    return true;
+  }();
   (void)prepared;
 }
 

@@ -232,8 +232,11 @@ std::string CompoundFile::ReadChain(const std::vector<uint32_t>& table, uint32_t
       const uint64_t at = uint64_t(n) << miniShift_;
       if (at >= miniStreamSize_) break;
       const size_t big = static_cast<size_t>(at >> sectorShift_);
-      piece = Sector(miniStream_[big]).substr(static_cast<size_t>(at & ((1u << sectorShift_) - 1)));
-      piece = piece.substr(0, size_t(1) << miniShift_);
+      const std::string_view sector = Sector(miniStream_[big]);
+      // The last sector of a file cut short may end before the small sector starts.
+      const size_t within = static_cast<size_t>(at & ((1u << sectorShift_) - 1));
+      if (within >= sector.size()) break;
+      piece = sector.substr(within, size_t(1) << miniShift_);
     } else {
       piece = Sector(n);
     }

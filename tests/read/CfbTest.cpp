@@ -140,6 +140,20 @@ const HostileCase kHostile[] = {
      },
      false},
     {"Truncated", [](std::string& b) { b.resize(b.size() - 3000); }, false},
+    {"SmallSectorsPastACutShortEnd",
+     [](std::string& b) {
+       // The small streams' container moved to a last sector of 32 bytes, and said to be a
+       // whole sector long: the small stream's second small sector starts past the file's end.
+       const CfbLayout layout{b};
+       const uint32_t last = static_cast<uint32_t>(b.size() / 512) - 1;
+       const size_t root = layout.SectorAt(layout.FirstDirectorySector());
+       const size_t small = layout.EntryAt("small");
+       PutU32(b, root + 116, last);
+       PutU32(b, root + 120, 512);
+       PutU32(b, small + 116, 1);
+       b.append(32, 'z');
+     },
+     true},
 };
 
 class CfbHostile : public ::testing::TestWithParam<HostileCase> {};
