@@ -27,6 +27,7 @@ using testing::MakeZip;
 using testing::OneOffEntryId;
 using testing::PstAttachment;
 using testing::PstBinary;
+using testing::PstEncoding;
 using testing::PstItem;
 using testing::PstLong;
 using testing::PstMultiBinary;
@@ -146,12 +147,14 @@ std::vector<ItemCase> Cases() {
 
 // The file of every case, Unicode or ANSI; without the large values, small enough to seed the
 // fuzzer.
-std::string Fixture(bool large = true, bool ansi = false) {
+std::string Fixture(bool large = true, bool ansi = false,
+                    PstEncoding encoding = PstEncoding::None) {
   std::vector<PstItem> items;
   for (const ItemCase& c : Cases()) {
     if (large || c.kind.find("larger") == std::string::npos) items.push_back(c.item);
   }
-  return PstWriter(ansi).Write({"Inbox", "Inbox/Project X", "Contacts", "Calendar"}, items);
+  return PstWriter(ansi, encoding)
+      .Write({"Inbox", "Inbox/Project X", "Contacts", "Calendar"}, items);
 }
 
 class PstReader : public ReadTest {
@@ -162,9 +165,28 @@ class PstReader : public ReadTest {
 TEST_F(PstReader, EveryKindOfItemWithItsPath) {
   WriteSeed("pst", "items.pst", Fixture(false));
   WriteSeed("pst", "ansi.pst", Fixture(false, true));
-  for (const bool ansi : {false, true}) {
-    SCOPED_TRACE(ansi ? "ANSI" : "Unicode");
-    ExpectEveryItem(Fixture(true, ansi));
+  WriteSeed("pst", "permute.pst", Fixture(false, false, PstEncoding::Permute));
+  WriteSeed("pst", "cyclic.pst", Fixture(false, false, PstEncoding::Cyclic));
+  const struct {
+    const char* label;
+    bool ansi;
+    PstEncoding encoding;
+  } kFormats[] = {
+      {"Unicode", false, PstEncoding::None},
+      {"ANSI", true, PstEncoding::None},
+      {"Unicode, compressible encoding", false, PstEncoding::Permute},
+      {"Unicode, high encoding", false, PstEncoding::Cyclic},
+      {"ANSI, compressible encoding", true, PstEncoding::Permute},
+      {"ANSI, high encoding", true, PstEncoding::Cyclic},
+  };
+  for (const auto& format : kFormats) {
+    SCOPED_TRACE(format.label);
+    const std::string pst = Fixture(true, format.ansi, format.encoding);
+    // An encoded file holds no address in the clear: what is found was decoded.
+    if (format.encoding != PstEncoding::None) {
+      EXPECT_EQ(pst.find("@example.com"), std::string::npos);
+    }
+    ExpectEveryItem(pst);
   }
 }
 
