@@ -3,7 +3,8 @@
 # vCard file (folded lines, quoted-printable values), a large RTF document and a folder of saved
 # Outlook messages (.msg, each with recipients, three bodies, an attachment, an embedded message
 # and a winmail.dat), with the same files read as text (the option off) beside them, and a check
-# that every address placed in the files is found. See bench/OUTLOOK.md.
+# that every address placed in the files is found; beside the messages, when installed, the
+# chain a user would otherwise run (msgconvert, then ripgrep). See bench/OUTLOOK.md.
 #
 #   bench/outlook-bench.sh [BUILD_DIR]
 #
@@ -80,6 +81,16 @@ for case in cards.vcf letter.rtf msg; do
     -n "read as text" "$cli $command $out/$case" \
     -n "read as documents" "$cli --read-documents $command $out/$case" >&2
 done
+# The chain a user would otherwise run on saved messages, when it is installed (Debian
+# libemail-outlook-message-perl, a yardstick on the benchmark machine only): every message
+# converted to .eml by one msgconvert, then ripgrep over what it wrote.
+pattern='[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}'
+if command -v msgconvert > /dev/null && command -v rg > /dev/null; then
+  chain="rm -rf $out/eml && mkdir $out/eml && cd $out/eml && msgconvert ../msg/*.msg 2> /dev/null"
+  chain="$chain && rg -o -I -N --no-filename '$pattern' . | sort -u > ../chain-found"
+  hyperfine --warmup 0 --runs 2 --style basic --export-csv "$out/hyperfine-chain.csv" \
+    -n "msgconvert then rg" "$chain" >&2
+fi
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 {
@@ -99,5 +110,15 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
              mb / ($5 + $6) }' \
       "$out/hyperfine-$case.csv"
   done
+  if [ -f "$out/hyperfine-chain.csv" ]; then
+    mb=$(du -sb "$out/msg" | awk '{ printf "%.1f", $1 / 1e6 }')
+    awk -F, -v mb="$mb" 'NR > 1 {
+      printf "| msg | %s | %s | %.3f ± %.3f | %.3f | %.1f |\n", mb, $1, $2, $3, $5 + $6,
+             mb / ($5 + $6) }' "$out/hyperfine-chain.csv"
+    echo
+    echo "msgconvert then rg: $(wc -l < "$out/chain-found") distinct addresses from the" \
+      "messages, $(comm -13 <("$cli" --read-documents folder "$out/msg" | sort -u) \
+      "$out/chain-found" | wc -l) of them not among ours (a quoted-printable fragment such as %68tml.body@...)"
+  fi
 } > "$out/results.md"
 cat "$out/results.md"
