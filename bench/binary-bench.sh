@@ -79,8 +79,8 @@ export pattern
 
 results=$out/results.md
 {
-  echo "| corpus | command | mean s | peak MiB | addresses |"
-  echo "|---|---|---|---|---|"
+  echo "| corpus | command | mean s | user s | system s | peak MiB | addresses |"
+  echo "|---|---|---|---|---|---|---|"
 } > "$results"
 for part in half whole; do
   folder=$corpus/half
@@ -102,13 +102,15 @@ for part in half whole; do
     for who in tessarine yardstick; do
       if [ "$who" = tessarine ]; then cmd=("${ours[@]}"); else cmd=("${yard[@]}"); fi
       /usr/bin/time -f '%M' -o "$out/mem" "${cmd[@]}" | tr 'A-Z' 'a-z' | sort -u > "$out/$part-$kind-$who.txt"
-      mean=$(python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; \
-print('%.2f' % [x['mean'] for x in r if x['command']==sys.argv[2]][0])" \
-        "$out/$part-$kind.json" "$who")
-      echo "| $part $kind | $who | $mean | $(( $(tail -1 "$out/mem") / 1024 )) | $(wc -l < "$out/$part-$kind-$who.txt") |" >> "$results"
+      figures=$(python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; \
+x=[x for x in r if x['command']==sys.argv[2]][0]; \
+print('%.2f | %.2f | %.2f' % (x['mean'], x['user'], x['system']))" "$out/$part-$kind.json" "$who")
+      echo "| $part $kind | $who | $figures | $(( $(tail -1 "$out/mem") / 1024 )) | $(wc -l < "$out/$part-$kind-$who.txt") |" >> "$results"
     done
     missed=$(comm -13 "$out/$part-$kind-tessarine.txt" "$out/$part-$kind-yardstick.txt" | wc -l)
-    echo "| $part $kind | found by the yardstick only | | | $missed |" >> "$results"
+    echo "| $part $kind | found by the yardstick only | | | | | $missed |" >> "$results"
   done
 done
+echo >> "$results"
+echo "$(nproc) CPUs; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$results"
 cat "$results"
