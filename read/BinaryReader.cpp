@@ -1,6 +1,7 @@
 #include "read/BinaryReader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -65,18 +66,17 @@ struct PrintableRuns::State {
            wide[0][1].chars == 0 && wide[1][0].chars == 0 && wide[1][1].chars == 0;
   }
 
-  void Close(Run& run) {
+  [[gnu::always_inline]] void Close(Run& run) {
     // Most bytes of a binary end no run at all: nothing to clear.
     if (run.chars == 0) return;
     if (run.chars >= kMinRunChars) {
-      Run complete;
+      Run& complete = done.emplace_back();
       complete.start = run.start;
       complete.end = run.end;
       complete.kind = run.kind;
       complete.chars = run.chars;
       complete.ascii = run.ascii;
       complete.text = std::move(run.text);
-      done.push_back(std::move(complete));
     }
     run.chars = 0;
     run.ascii = 0;
@@ -85,7 +85,11 @@ struct PrintableRuns::State {
 
   // A run grown too long: its text up to a blank near the end goes out as a run of its own.
   void CutIfLong(Run& run) {
-    if (run.text.size() < kMaxRunBytes) return;
+    if (run.text.size() >= kMaxRunBytes) [[unlikely]]
+      Cut(run);
+  }
+
+  [[gnu::noinline]] void Cut(Run& run) {
     size_t cut = run.text.find_last_of(" \t", run.text.size() - 1);
     if (cut == std::string::npos || run.text.size() - cut > kCutSearch) cut = run.text.size() - 1;
     Run piece;
@@ -132,8 +136,16 @@ struct PrintableRuns::State {
       Close(narrow);
     }
     if (PrintableAscii(c)) {
-      const char ch = static_cast<char>(c);
-      NarrowChar(&ch, 1, at);
+      // The common case, without the general path's copy.
+      if (narrow.chars == 0) {
+        narrow.start = at;
+        narrow.text.clear();
+      }
+      narrow.text.push_back(static_cast<char>(c));
+      narrow.end = at + 1;
+      ++narrow.chars;
+      ++narrow.ascii;
+      CutIfLong(narrow);
     } else if (c >= 0xC2 && c <= 0xF4) {
       sequence[0] = static_cast<char>(c);
       sequenceHave = 1;
@@ -182,8 +194,15 @@ struct PrintableRuns::State {
       if (havePrevious) {
         const uint64_t unitAt = at - 1;
         const size_t parity = unitAt & 1;
-        WideUnit(wide[0][parity], uint32_t(previous) | uint32_t(c) << 8, unitAt);
-        WideUnit(wide[1][parity], uint32_t(previous) << 8 | uint32_t(c), unitAt);
+        if (c == 0 || previous == 0) {
+          WideUnit(wide[0][parity], uint32_t(previous) | uint32_t(c) << 8, unitAt);
+          WideUnit(wide[1][parity], uint32_t(previous) << 8 | uint32_t(c), unitAt);
+        } else {
+          // Two bytes that are not zero make a unit above U+00FF in either order, which ends
+          // the runs of this alignment: most pairs of a binary that is not UTF-16 text.
+          Close(wide[0][parity]);
+          Close(wide[1][parity]);
+        }
       }
       previous = c;
       havePrevious = true;
@@ -269,11 +288,16 @@ struct PrintableRuns::State {
         batch.clear();
       }
     }
-    std::vector<Run> kept;
+    // The runs kept move to the front: the list keeps its room for the next piece's runs,
+    // which in random bytes are tens of thousands.
+    size_t kept = 0;
     for (size_t i = 0; i < done.size(); ++i) {
-      if (keep[i]) kept.push_back(std::move(done[i]));
+      if (keep[i]) {
+        if (kept != i) done[kept] = std::move(done[i]);
+        ++kept;
+      }
     }
-    done = std::move(kept);
+    done.erase(done.begin() + static_cast<std::ptrdiff_t>(kept), done.end());
     if (!batch.empty() && (all || out > 0)) {
       if (!emit(batch)) return false;
       batch.clear();
