@@ -400,15 +400,20 @@ int ScanFiles(const std::vector<std::string>& paths, unsigned threads, const Pat
     Complain(path, input.problem);
     status = std::max(status, input.status);
   };
-  // One path is read by one thread whatever the pool: a pool would only add its hand-over.
+  // One path is read by one thread whatever the pool, unless it is one large file: a pool would
+  // only add its hand-over.
   if (threads <= 1 || paths.size() == 1) {
     for (const auto& path : paths) {
       InputFile input = open(path);
       if (input.fd >= 0) {
         if (!readDocuments) found.SourceBegins(path, AddressSink::SourceStep::kNew);
-        const int error = readDocuments ? ScanOpenDocumentForEmails(input.fd, path, found, context,
-                                                                    reading.nestedLimit)
-                                        : ScanOpenFileForEmails(input.fd, found, context);
+        // One large file is split across the threads instead; standard input is read as it
+        // comes, from where it stands.
+        const unsigned splitThreads = path == kStandardInput && !reading.asWalked ? 1 : threads;
+        const int error =
+            readDocuments
+                ? ScanOpenDocumentForEmails(input.fd, path, found, context, reading.nestedLimit)
+                : ScanOpenFileForEmailsSplit(input.fd, found, context, splitThreads);
         ::close(input.fd);
         if (error != 0) input = {-1, 1, std::string("cannot be read: ") + std::strerror(error)};
       }

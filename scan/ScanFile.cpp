@@ -1,5 +1,6 @@
 #include "scan/ScanFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/ZeroedBlock.h"
+#include "scan/FileAddresses.h"
+#include "scan/OrderedPool.h"
 
 namespace tessarine {
 
@@ -142,7 +145,168 @@ int ScanPlainText(int fd, Piece& piece, AddressSink& sink, const ExtractContext&
   }
 }
 
+// A line longer than this is cut before a barrier byte instead of at its end.
+constexpr size_t kLongestLineCut = size_t(1) << 20;
+constexpr size_t kReadMore = size_t(64) << 10;
+
+// The bytes of one piece of a split file and those just after it, read from `origin` on into
+// memory that is zeroed once and never filled before a read.
+class PieceBytes {
+ public:
+  const char* data() const { return block_.data(); }
+  size_t size() const { return size_; }
+  // Starts again at `origin`, keeping the memory.
+  void Reset(uint64_t origin) {
+    origin_ = origin;
+    size_ = 0;
+  }
+  uint64_t origin() const { return origin_; }
+  uint64_t end() const { return origin_ + size_; }
+  // Appends up to `want` bytes from the file; gives false at its end, and on a failed read, whose
+  // error is kept.
+  bool ReadMore(int fd, size_t want, int& error) {
+    if (size_ + want > block_.size()) block_ = block_.Grown(size_ + want);
+    ssize_t got;
+    do {
+      got = ::pread(fd, block_.data() + size_, want, static_cast<off_t>(end()));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) error = errno;
+    if (got > 0) size_ += static_cast<size_t>(got);
+    return got > 0;
+  }
+  // Lets go of a block that one long run made far larger than a piece.
+  void Trim(size_t pieceBytes) {
+    if (block_.size() > 4 * (pieceBytes + kReadMore)) block_ = ZeroedBlock();
+  }
+
+ private:
+  ZeroedBlock block_;
+  uint64_t origin_ = 0;
+  size_t size_ = 0;
+};
+
+// Where the piece that starts near `from` begins: after the first line end at or after it, or,
+// when no line ends within kLongestLineCut bytes, at the first barrier byte after it; the end of
+// the file when neither comes. A function of the file's bytes alone, so that the piece before
+// it, which ends there, and the piece that starts there agree. bytes holds the file from its
+// origin on (at or before `from`) and is read further as needed.
+uint64_t PieceBoundary(int fd, uint64_t from, PieceBytes& bytes, int& error) {
+  bool end = false;
+  auto have = [&](uint64_t upTo) {
+    while (!end && bytes.end() < upTo) {
+      if (!bytes.ReadMore(fd, std::max<size_t>(upTo - bytes.end(), kReadMore), error)) end = true;
+    }
+    return std::min(upTo, bytes.end());
+  };
+  // The line end is looked for a little at a time: reading the whole megabyte ahead for every
+  // boundary would read the file twice over.
+  const uint64_t limit = from + kLongestLineCut;
+  for (uint64_t at = from; at < limit;) {
+    const uint64_t upTo = have(std::min(limit, std::max(bytes.end(), at + kReadMore)));
+    if (upTo <= at) break;
+    const char* begin = bytes.data() + (at - bytes.origin());
+    if (const void* lf = std::memchr(begin, '\n', upTo - at)) {
+      return at + (static_cast<const char*>(lf) - begin) + 1;
+    }
+    at = upTo;
+  }
+  for (uint64_t at = from;; ++at) {
+    if (at >= bytes.end() && have(at + kReadMore) <= at) return at;
+    if (kBarriers.barrier[static_cast<unsigned char>(bytes.data()[at - bytes.origin()])]) return at;
+  }
+}
+
+// One piece of a split file: its addresses, each once (letter case ignored) in the order first
+// found, which is all that a sink that wants the addresses alone can tell from every occurrence;
+// whether the text ended in it (a zero byte), and the error of a read that failed in it.
+struct SplitPiece {
+  AddressList found;
+  size_t bytes = 0;
+  bool textEnds = false;
+  int error = 0;
+  size_t Bytes() const { return bytes; }
+};
+
+// Reads piece `index` (nominally pieceBytes from index * pieceBytes) and extracts its text.
+void ScanPiece(int fd, uint64_t index, size_t pieceBytes, bool last, SplitPiece& piece,
+               const ExtractContext& context) {
+  thread_local PieceBytes bytes;
+  const uint64_t nominal = index * pieceBytes;
+  bytes.Reset(nominal);
+  int& error = piece.error;
+  bytes.ReadMore(fd, pieceBytes + kReadMore, error);
+  const uint64_t begin = index == 0 ? 0 : PieceBoundary(fd, nominal, bytes, error);
+  uint64_t end;
+  if (last) {
+    // The last piece reads on to the end of the file, however far it is now.
+    while (error == 0 && bytes.ReadMore(fd, pieceBytes, error)) {
+    }
+    end = bytes.end();
+  } else {
+    end = std::max(begin, PieceBoundary(fd, nominal + pieceBytes, bytes, error));
+  }
+  end = std::min(end, bytes.end());
+  const uint64_t start = std::min(begin, end);
+  std::string_view text(bytes.data() + (start - nominal), end - start);
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    text = text.substr(0, nul);
+    piece.textEnds = true;
+  }
+  ExtractEmailsPiece(text, piece.found, context);
+  piece.found.ForEachLine([&piece](std::string_view line) { piece.bytes += line.size() + 16; });
+  bytes.Trim(pieceBytes);
+}
+
 }  // namespace
+
+int ScanOpenFileForEmailsSplit(int fd, AddressSink& sink, const ExtractContext& context,
+                               unsigned threads, size_t pieceBytes) {
+  struct stat st {};
+  char head[3];
+  ssize_t got = 0;
+  size_t signature = 0;
+  pieceBytes = std::max<size_t>(pieceBytes, 1);
+  const bool split = threads > 1 &&
+                     FileAddresses::RecordFor(sink) == FileAddresses::Record::kAddresses &&
+                     ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     static_cast<uint64_t>(st.st_size) > 2 * uint64_t(pieceBytes) &&
+                     (got = ::pread(fd, head, sizeof head, 0)) >= 0 &&
+                     DetectEncoding(std::string_view(head, static_cast<size_t>(got)), &signature) ==
+                         TextEncoding::Ansi;
+  if (!split) return ScanOpenFileForEmails(fd, sink, context);
+  const uint64_t pieces = (static_cast<uint64_t>(st.st_size) + pieceBytes - 1) / pieceBytes;
+  int error = 0;
+  OrderedPoolLimits limits;
+  limits.threads = threads;
+  limits.maxItems = size_t(2) * threads;
+  OrderedPool<SplitPiece> pool(
+      limits,
+      [&](SplitPiece& piece) {
+        bool more = true;
+        piece.found.ForEachLine([&](std::string_view address) {
+          if (!more || context.stop.Requested()) {
+            more = false;
+          } else if (!sink.Contains(address)) {
+            sink.Append(address);
+          }
+        });
+        if (!more) return false;
+        error = piece.error;
+        context.pump.Run();
+        return !piece.textEnds && error == 0;
+      },
+      [&context] { return context.stop.Requested(); });
+  for (uint64_t index = 0; index < pieces; ++index) {
+    const bool last = index + 1 == pieces;
+    if (!pool.Submit([fd, index, pieceBytes, last, &context](SplitPiece& piece) {
+          ScanPiece(fd, index, pieceBytes, last, piece, context);
+        })) {
+      break;
+    }
+  }
+  pool.Finish();
+  return error;
+}
 
 void ScanFileForEmails(const std::string& path, AddressSink& sink, const ExtractContext& context,
                        const HeadListener& onHead) {

@@ -2,6 +2,7 @@
 // on the folder worker for every file of a folder scan; never reports an error.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,20 @@ void ScanFileForEmailsAt(int folderFd, const std::string& name, AddressSink& sin
 // before that read has reached the sink.
 int ScanOpenFileForEmails(int fd, AddressSink& sink, const ExtractContext& context,
                           const HeadListener& onHead = {});
+
+// How large the pieces of a file read on several threads are: a piece and the 64 KiB read past
+// it fill one 2 MiB block, which the kernel backs with a huge page, and two threads' blocks keep
+// the program within about 12 MB.
+inline constexpr size_t kSplitPieceBytes = (size_t(2) << 20) - (size_t(64) << 10);
+
+// ScanOpenFileForEmails on `threads` threads, for one large file: a regular file without a
+// signature, larger than two pieces, is cut into pieces of about pieceBytes that end at a line
+// end (or, in a line longer than a megabyte, before a byte that no address can hold), so that
+// no candidate is cut; the pieces are read and extracted at once, and their addresses reach the
+// sink in file order, exactly as from ScanOpenFileForEmails, whose reading anything else gets.
+// Only for a sink that wants the addresses alone (FileAddresses::Record::kAddresses): places
+// and sizes of texts are not split. The descriptor's offset is not used.
+int ScanOpenFileForEmailsSplit(int fd, AddressSink& sink, const ExtractContext& context,
+                               unsigned threads, size_t pieceBytes = kSplitPieceBytes);
 
 }  // namespace tessarine
