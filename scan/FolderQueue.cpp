@@ -8,6 +8,10 @@ namespace {
 
 // Addresses that make a waiting consumer take them before its sleep is over.
 constexpr size_t kWakeCount = 4096;
+// Addresses in a chunk: about a megabyte of text. A consumer asleep in its event loop, which
+// wakes for its own events and timers several times a second anyway, is woken for each full
+// chunk: a wake costs both threads a switch, so it comes only for a batch worth one.
+constexpr size_t kChunkCount = 32768;
 
 }  // namespace
 
@@ -17,23 +21,53 @@ void FolderScanSink::Append(std::string_view address) {
   queue_.text_.append(address);
   queue_.ends_.push_back(queue_.text_.size());
   queue_.repeated_.push_back(repeated);
-  // The consumer looks every millisecond anyway; waking it for every few addresses would cost
-  // both threads more than the addresses do.
+  // A waiting consumer looks every few milliseconds anyway; waking it for every few addresses
+  // would cost both threads more than the addresses do.
   if (waiting_ && queue_.ends_.size() == kWakeCount) wake_.notify_one();
+  if (queue_.ends_.size() < kChunkCount) return;
+  full_.push_back(std::move(queue_));
+  if (spare_.empty()) {
+    queue_ = Batch();
+  } else {
+    queue_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  if (asleep_ && wakeHook_) wakeHook_();
 }
 
 void FolderScanSink::Finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   finished_ = true;
   wake_.notify_all();
+  if (wakeHook_) wakeHook_();
+}
+
+void FolderScanSink::Batch::Join(const Batch& other) {
+  const size_t base = text_.size();
+  text_.append(other.text_);
+  for (const size_t end : other.ends_) ends_.push_back(base + end);
+  repeated_.insert(repeated_.end(), other.repeated_.begin(), other.repeated_.end());
 }
 
 void FolderScanSink::TakeAll(Batch& into) {
-  into.text_.clear();
-  into.ends_.clear();
-  into.repeated_.clear();
+  into.Clear();
   std::lock_guard<std::mutex> lock(mutex_);
-  std::swap(into, queue_);
+  for (const Batch& chunk : full_) into.Join(chunk);
+  full_.clear();
+  into.Join(queue_);
+  queue_.Clear();
+}
+
+void FolderScanSink::TakeChunk(Batch& into) {
+  into.Clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (full_.empty()) {
+    std::swap(into, queue_);
+    return;
+  }
+  spare_.push_back(std::move(into));
+  into = std::move(full_.front());
+  full_.pop_front();
 }
 
 bool FolderScanSink::Finished() const {
@@ -44,8 +78,26 @@ bool FolderScanSink::Finished() const {
 void FolderScanSink::WaitForWork(std::chrono::microseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   waiting_ = true;
-  wake_.wait_for(lock, timeout, [this] { return queue_.ends_.size() >= kWakeCount || finished_; });
+  wake_.wait_for(lock, timeout, [this] {
+    return queue_.ends_.size() >= kWakeCount || !full_.empty() || finished_;
+  });
   waiting_ = false;
+}
+
+void FolderScanSink::SetWakeHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  wakeHook_ = std::move(hook);
+}
+
+bool FolderScanSink::MaySleep() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  asleep_ = !finished_ && full_.empty();
+  return asleep_;
+}
+
+void FolderScanSink::Awake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  asleep_ = false;
 }
 
 }  // namespace tessarine

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -20,10 +22,12 @@ namespace tessarine {
 // The first-in, first-out hand-over from the worker (the one producer) to the UI thread (the
 // one consumer). Contains always answers false: the duplicate test is made by the consumer as
 // it takes the addresses, and every address is queued. Append never waits for the consumer.
-// The addresses lie end to end in one buffer, and a take swaps buffers, so that no address
-// costs an allocation of its own. Each address comes marked when the same one (case ignored)
-// was queued before: the consumer took that one first, so while it has removed no line since,
-// it knows the answer of its duplicate test without making it.
+// The addresses lie end to end in chunks of a fixed number of addresses, which a take hands over
+// whole and the consumer gives back to be filled again, so that no address costs an allocation
+// of its own and a queue that grows while the consumer is behind neither copies what it holds
+// nor maps fresh memory once its chunks are there. Each address comes marked when the same one
+// (case ignored) was queued before: the consumer took that one first, so while it has removed no
+// line since, it knows the answer of its duplicate test without making it.
 class FolderScanSink : public AddressSink {
  public:
   // Addresses taken at once, oldest first. Keep one and hand it to every take: its storage is
@@ -40,6 +44,13 @@ class FolderScanSink : public AddressSink {
 
    private:
     friend class FolderScanSink;
+    void Clear() {
+      text_.clear();
+      ends_.clear();
+      repeated_.clear();
+    }
+    // Appends the other batch's addresses.
+    void Join(const Batch& other);
     std::string text_;               // the addresses, one after the other
     std::vector<size_t> ends_;       // where each address ends in text_
     std::vector<uint8_t> repeated_;  // per address: queued before
@@ -59,19 +70,35 @@ class FolderScanSink : public AddressSink {
   // Consumer: replaces what `into` held with every queued address, oldest first, and empties
   // the queue.
   void TakeAll(Batch& into);
+  // Consumer: the same with the oldest chunk of queued addresses only, or what is queued when
+  // that is less; costs no copy. Gives what `into` held back to the producer.
+  void TakeChunk(Batch& into);
   // Consumer: true once Finish was called.
   bool Finished() const;
   // Consumer: returns when many addresses are queued, the walk is over, or the timeout has
   // passed.
   void WaitForWork(std::chrono::microseconds timeout);
 
+  // For a consumer that sleeps in an event loop of its own rather than in WaitForWork. The hook
+  // is called on the producer's thread, under the queue's lock, when the walk ends and, while
+  // the consumer sleeps, for each full chunk. Empty for none.
+  void SetWakeHook(std::function<void()> hook);
+  // Consumer: false when there is work to take now (a full chunk, or the walk has ended);
+  // otherwise the consumer counts as asleep, to be woken by the hook, until Awake.
+  bool MaySleep();
+  void Awake();
+
  private:
   AddressIndex queued_;  // producer only: every address queued so far
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  Batch queue_;            // guarded by mutex_
-  bool finished_ = false;  // guarded by mutex_
-  bool waiting_ = false;   // guarded by mutex_: a consumer sleeps in WaitForWork
+  Batch queue_;                     // guarded by mutex_: the chunk being filled
+  std::deque<Batch> full_;          // guarded by mutex_: full chunks, oldest first
+  std::vector<Batch> spare_;        // guarded by mutex_: emptied chunks to be filled again
+  bool finished_ = false;           // guarded by mutex_
+  bool waiting_ = false;            // guarded by mutex_: a consumer sleeps in WaitForWork
+  bool asleep_ = false;             // guarded by mutex_: a consumer sleeps in its event loop
+  std::function<void()> wakeHook_;  // guarded by mutex_
 };
 
 }  // namespace tessarine

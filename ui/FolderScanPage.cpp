@@ -1,5 +1,7 @@
 #include "ui/FolderScanPage.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -9,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "scan/FolderQueue.h"
@@ -27,8 +28,6 @@ namespace tessarine {
 
 namespace {
 
-// How long the wait loop sleeps between two rounds when the worker has nothing new.
-constexpr auto kWaitSlice = std::chrono::milliseconds(1);
 // While a scan of another page runs inside the wait loop, the queue is still taken this often.
 constexpr int kNestedTakeInterval = 20;
 // The longest the wait loop spends taking addresses before the window's events get their turn:
@@ -68,7 +67,7 @@ class QueueTaker {
     if (next_ == batch_.size()) {
       // Once per call: a consumer that came back for more at once would only contend with the
       // worker for the queue.
-      queue_.TakeAll(batch_);
+      queue_.TakeChunk(batch_);
       next_ = 0;
       if (batch_.size() == 0) return true;
     }
@@ -174,6 +173,12 @@ void FolderScanPage::Scan() {
   const auto progress = std::make_shared<ScanProgress>();
   progress->sourceReached = folderSourceObserver_;
   options.progress = progress;
+  // The wait loop sleeps in the event loop, where the user's events, the window's timers and
+  // the queue each wake it: polling the queue every millisecond cost the UI thread and the
+  // worker thousands of switches a second.
+  queue->SetWakeHook([dispatcher = QAbstractEventDispatcher::instance()] {
+    if (dispatcher) dispatcher->wakeUp();
+  });
   if (workers_->Start(std::move(options), queue).ok()) {
     ScanStarted(progress.get());
     SetMarquee(progressBar(), true);
@@ -188,7 +193,10 @@ void FolderScanPage::Scan() {
       nestedTake.start(kNestedTakeInterval);
       for (;;) {
         if (queue->Finished()) break;
-        if (!taker.Pending()) queue->WaitForWork(kWaitSlice);
+        if (!taker.Pending() && queue->MaySleep()) {
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+          queue->Awake();
+        }
         taker.Take();
         state().pump.Run();
         if (state().closing) break;
@@ -201,6 +209,7 @@ void FolderScanPage::Scan() {
         if (!state().closing) state().pump.Run();
       }
     }
+    queue->SetWakeHook({});
     stopButton()->setEnabled(false);
     scanButton()->setText(QStringLiteral("Scan"));
     scanButton()->setEnabled(true);

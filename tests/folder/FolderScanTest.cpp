@@ -9,7 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -465,6 +467,121 @@ TEST(FolderScanQueue, MarksEachAddressQueuedBeforeWithCaseIgnored) {
   queue.TakeAll(batch);
   ASSERT_EQ(batch.size(), 1u);
   EXPECT_TRUE(batch.Repeated(0));
+}
+
+// Taken a chunk at a time, as the window takes them, at every pace: after each address, now and
+// then, exactly at a chunk's end and one past it, and once at the end; over several chunks, with
+// repeats among them, whose marks travel with them.
+TEST(FolderScanQueue, ChunksComeOutWholeInOrderWithTheirMarksAtAnyPace) {
+  Lines queued;
+  std::vector<bool> repeats;
+  for (int i = 0; i < 100000; ++i) {
+    queued.push_back("user" + std::to_string(i) + "@example.com");
+    repeats.push_back(false);
+    if (i % 3 == 0) {
+      queued.push_back("USER" + std::to_string(i / 2) + "@example.com");
+      repeats.push_back(true);
+    }
+  }
+  for (const size_t every : {size_t{1}, size_t{997}, size_t{32768}, size_t{32769}, queued.size()}) {
+    SCOPED_TRACE(every);
+    FolderScanSink queue;
+    FolderScanSink::Batch batch;  // one batch for every take, as the window keeps it
+    Lines taken;
+    std::vector<bool> marks;
+    auto take = [&] {
+      for (;;) {
+        queue.TakeChunk(batch);
+        if (batch.size() == 0) return;
+        for (size_t i = 0; i < batch.size(); ++i) {
+          taken.emplace_back(batch[i]);
+          marks.push_back(batch.Repeated(i));
+        }
+      }
+    };
+    for (size_t i = 0; i < queued.size(); ++i) {
+      queue.Append(queued[i]);
+      if ((i + 1) % every == 0) take();
+    }
+    take();
+    ASSERT_EQ(taken, queued);
+    EXPECT_EQ(marks, repeats);
+  }
+}
+
+// A consumer asleep in its own event loop is woken for each full chunk and at the end of the
+// walk, never for less, and is told not to sleep while there is a chunk or the end to take.
+TEST(FolderScanQueue, WakesASleepingConsumerForAFullChunkAndForTheEnd) {
+  FolderScanSink queue;
+  int wakes = 0;
+  queue.SetWakeHook([&] { ++wakes; });
+  ASSERT_TRUE(queue.MaySleep());
+  for (int i = 0; i < 32767; ++i) queue.Append("a" + std::to_string(i) + "@example.com");
+  EXPECT_EQ(wakes, 0);
+  queue.Append("last@example.com");  // the chunk is full
+  EXPECT_EQ(wakes, 1);
+  EXPECT_FALSE(queue.MaySleep());
+  queue.Awake();
+  FolderScanSink::Batch batch;
+  queue.TakeChunk(batch);
+  EXPECT_EQ(batch.size(), 32768u);
+  // Awake, it is not woken for a full chunk: it comes back for more by itself.
+  for (int i = 0; i < 32768; ++i) queue.Append("b" + std::to_string(i) + "@example.com");
+  EXPECT_EQ(wakes, 1);
+  queue.TakeChunk(batch);
+  EXPECT_TRUE(queue.MaySleep());
+  queue.Append("c@example.com");
+  queue.Finish();
+  EXPECT_EQ(wakes, 2);
+  EXPECT_FALSE(queue.MaySleep());
+  queue.SetWakeHook({});
+  queue.TakeChunk(batch);
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(batch[0], "c@example.com");
+}
+
+// Between two threads, the consumer sleeping until the hook wakes it (or a short timeout, as the
+// window's own timers would), nothing is lost and the order holds.
+TEST(FolderScanQueue, ASleepingConsumerTakesEverythingInOrderBetweenTwoThreads) {
+  constexpr int kCount = 200000;
+  FolderScanSink queue;
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wake = false;
+  queue.SetWakeHook([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    wake = true;
+    woken.notify_one();
+  });
+  std::thread producer([&] {
+    for (int i = 0; i < kCount; ++i) queue.Append("user" + std::to_string(i) + "@example.com");
+    queue.Finish();
+  });
+  Lines taken;
+  FolderScanSink::Batch batch;
+  auto take = [&] {
+    queue.TakeChunk(batch);
+    for (size_t i = 0; i < batch.size(); ++i) taken.emplace_back(batch[i]);
+  };
+  while (!queue.Finished()) {
+    if (queue.MaySleep()) {
+      std::unique_lock<std::mutex> lock(mutex);
+      woken.wait_for(lock, std::chrono::milliseconds(20), [&] { return wake; });
+      wake = false;
+      lock.unlock();
+      queue.Awake();
+    }
+    take();
+  }
+  producer.join();
+  for (size_t before = taken.size() + 1; before != taken.size();) {
+    before = taken.size();
+    take();
+  }
+  ASSERT_EQ(taken.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(taken[i], "user" + std::to_string(i) + "@example.com");
+  }
 }
 
 TEST_F(FolderScanTest, WorkerOwnsWhatItUsesAndEndsAtItsNextCheck) {
