@@ -6,8 +6,9 @@
 #   bench/window-scale-bench.sh
 #
 # Environment: BENCH_RUNS (timed runs per command, default 3), FOLDER_BENCH_BUILD (build folder,
-# default build-folder-bench), SCALE_TREES (which trees, default "2m 6m"), SCALE_DISPLAY (an X
-# display number for the run with a screen reader listening; without it that run is left out).
+# default build-folder-bench), SCALE_TREES (which trees, default "mail2m small 2m 6m"), SCALE_DISPLAY
+# (an X display number for the runs of the real program as a user and with a screen reader
+# listening; without it those runs are left out).
 # Results: bench/out/scale/results.md, with hyperfine's exports and the drivers' output beside it.
 set -euo pipefail
 export LC_ALL=C
@@ -17,7 +18,7 @@ cd "$root"
 build=${FOLDER_BENCH_BUILD:-build-folder-bench}
 out=bench/out/scale
 runs=${BENCH_RUNS:-3}
-trees=${SCALE_TREES:-2m 6m}
+trees=${SCALE_TREES:-mail2m small 2m 6m}
 
 say() { printf '== %s\n' "$*" >&2; }
 
@@ -30,7 +31,7 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S bench/folder -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
 fi
-cmake --build "$build" -j 2 --target tessarine-cli tessarine_data make-address-tree \
+cmake --build "$build" -j 2 --target tessarine tessarine-cli tessarine_data make-address-tree \
   window-scale-bench >&2
 bin=$build/bin
 mkdir -p "$out"
@@ -38,6 +39,39 @@ mkdir -p "$out"
 # name -> files and lines (distinct addresses) of the tree
 declare -A shape=([2m]="20 2000000" [6m]="32 6000000")
 generator_sum=$(sha256sum bench/folder/make_address_tree.cpp bench/SplitMix.h | sha256sum | cut -c1-64)
+
+# Trees of mail headers, one line each, k counting the lines of the whole tree:
+#   From: user<k>@host<k mod 997>.example.com to Someone <u<k mod 5000>@example.org>
+# mail2m: 20 files of 100,000 lines (2,005,000 distinct addresses, 130 MB); small: 20,000 files
+# of 50 lines (1,005,000 distinct addresses, 64 MB), where the walk and the files' hand-over
+# weigh more than the addresses.
+mail_lines='BEGIN {
+  for (l = 0; l < lines; l++) {
+    k = f * lines + l
+    printf "From: user%d@host%d.example.com to Someone <u%d@example.org>\n", k, k % 997, k % 5000
+  }
+}'
+declare -A mail_shape=([mail2m]="20 100000" [small]="20000 50")
+make_tree() { # name dir
+  if [ -z "${mail_shape[$1]:-}" ]; then
+    # shellcheck disable=SC2086
+    "$bin/make-address-tree" "$2" ${shape[$1]} >&2
+    return
+  fi
+  local files lines f
+  read -r files lines <<< "${mail_shape[$1]}"
+  mkdir -p "$2"
+  for ((f = 0; f < files; f++)); do
+    awk -v f="$f" -v lines="$lines" "$mail_lines" > "$(printf '%s/mail%05d.txt' "$2" "$f")"
+  done
+}
+tree_sum() { # name
+  if [ -n "${mail_shape[$1]:-}" ]; then
+    printf '%s %s' "$mail_lines" "${mail_shape[$1]}" | sha256sum | cut -c1-64
+  else
+    echo "$generator_sum"
+  fi
+}
 
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
@@ -78,12 +112,11 @@ ops=()
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for name in $trees; do
   tree=$out/tree-$name
-  if [ ! -d "$tree" ] || [ "$(cat "$out/tree-$name.stamp" 2> /dev/null)" != "$generator_sum" ]; then
+  if [ ! -d "$tree" ] || [ "$(cat "$out/tree-$name.stamp" 2> /dev/null)" != "$(tree_sum "$name")" ]; then
     say "tree $name: generating"
     rm -rf "$tree"
-    # shellcheck disable=SC2086
-    "$bin/make-address-tree" "$tree" ${shape[$name]} >&2
-    echo "$generator_sum" > "$out/tree-$name.stamp"
+    make_tree "$name" "$tree"
+    tree_sum "$name" > "$out/tree-$name.stamp"
   fi
   bytes=$(du -sb "$tree" | cut -f1)
   cat "$tree"/* > /dev/null
@@ -121,7 +154,31 @@ for name in $trees; do
   if tr -d '\r' < "$out/$name.window.txt" | cmp -s "$out/$name.cli.txt" -; then same=same; else same=DIFFERENT; fi
 
   a11y=-
+  as_user=-
   if [ -n "${SCALE_DISPLAY:-}" ]; then
+    # The real program as a user meets it: the click on Scan to the finish message, on a real X
+    # server with the accessibility bus, runs taking turns with the command line's; then one run
+    # photographing the busy bar for the standstill.
+    say "tree $name: the program as a user on :$SCALE_DISPLAY, $runs runs"
+    rm -f "$out/$name.user.log" "$out/$name.user-cli.log"
+    screen_reader_session "$SCALE_DISPLAY" bash -c "
+      for i in \$(seq $runs); do
+        /usr/bin/time -f 'cli_s=%e user_s=%U sys_s=%S peak_rss_kb=%M' -a -o '$out/$name.user-cli.log' \
+          '$bin/tessarine-cli' folder '$tree' > /dev/null
+        env XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config QT_QPA_PLATFORM=xcb \
+          /usr/bin/python3 bench/folder/window_as_user.py '$bin/tessarine' '$tree' >> '$out/$name.user.log'
+      done
+      env XDG_CONFIG_HOME=$config XDG_RUNTIME_DIR=$config QT_QPA_PLATFORM=xcb \
+        /usr/bin/python3 bench/folder/window_as_user.py --capture '$bin/tessarine' '$tree' >> '$out/$name.user.log'" || true
+    as_user=$(awk '
+      FNR == 1 { file++ }
+      { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] } }
+      file == 1 { c += v["cli_s"]; cu += v["user_s"] + v["sys_s"]; cn++ }
+      file == 2 && !("stall_s" in v) { w += v["user_scan_s"]; wu += v["user_s"] + v["sys_s"]; ws += v["sys_s"]; wn++ }
+      file == 2 && ("stall_s" in v) { st = v["stall_s"] }
+      { delete v }
+      END { if (cn && wn) printf "%.2f s / cli %.2f s = %.2fx; cpu %.2f (sys %.2f) / cli %.2f s; stall %s s", w / wn, c / cn, (w / wn) / (c / cn), wu / wn, ws / wn, cu / cn, st }' \
+      "$out/$name.user-cli.log" "$out/$name.user.log")
     say "tree $name: with a screen reader listening on :$SCALE_DISPLAY"
     screen_reader_session "$SCALE_DISPLAY" bash -c "
       /usr/bin/python3 bench/folder/atspi_listener.py > '$out/$name.listener.log' 2>&1 & l=\$!
@@ -134,9 +191,9 @@ for name in $trees; do
 
   rows+=("$(awk -v n="$name" -v b="$bytes" -v f="$found" -v c="$cli_mean" -v w="$window_mean" \
     -v s="$scan" -v st="$stall / $p99 / $busy (idle $idle)" -v a="$a11y" -v cr="$cli_rss" -v wr="$window_rss" \
-    -v sr="$scan_rss" -v t="$text_mb" -v same="$same" -v cc="$cli_cpu" -v wc="$window_cpu" 'BEGIN {
-      printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.2f / %.2f = %.2fx | %.3f | %.2fx | %s | %s | %s | %s | %.1f (text %.1f) |\n",
-        n, b / 1e6, f, same, c, w, w / c, cc, wc, wc / cc, s, s / c, st, a, cr, sr, cr + 2.5 * t, t }')")
+    -v sr="$scan_rss" -v t="$text_mb" -v same="$same" -v cc="$cli_cpu" -v wc="$window_cpu" -v u="$as_user" 'BEGIN {
+      printf "| %s | %.0f | %d (%s) | %.3f | %.3f | %.2fx | %.2f / %.2f = %.2fx | %.3f | %.2fx | %s | %s | %s | %s | %s | %.1f (text %.1f) |\n",
+        n, b / 1e6, f, same, c, w, w / c, cc, wc, wc / cc, s, s / c, st, a, u, cr, sr, cr + 2.5 * t, t }')")
   while read -r _ op ms; do ops+=("| $name | $op | ${ms#ms=} |"); done < <(grep '^op ' "$out/$name.ops.log")
   if [ -n "${SCALE_DISPLAY:-}" ]; then
     while read -r _ op ms; do ops+=("| $name, screen reader listening | $op | ${ms#ms=} |"); done \
@@ -153,8 +210,8 @@ commit=$(git rev-parse --short HEAD 2> /dev/null || echo "not a git checkout")
   echo "- machine: $(nproc) cores; load average before $load_before, after $load_after"
   echo "- times: hyperfine mean of $runs runs after one warm-up, whole process, warm page cache"
   echo
-  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | processor s, cli / window | window scan s (click to end) | scan ÷ cli | longest stall / p99 / UI thread busy (ms) | stall, screen reader listening | cli peak MB | window peak MB (to the end of the scan) | cli + 2.5 × text MB |"
-  echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|"
+  echo "| tree | MB | addresses (window = cli) | cli s | window s | ratio | processor s, cli / window | window scan s (click to end) | scan ÷ cli | longest stall / p99 / UI thread busy (ms) | stall, screen reader listening | the program as a user: click to finish message | cli peak MB | window peak MB (to the end of the scan) | cli + 2.5 × text MB |"
+  echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---|---|---:|---:|---:|"
   printf '%s\n' "${rows[@]}"
   echo
   echo "Box commands on the full box (ms, from the action to the end of its repaint):"
