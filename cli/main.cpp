@@ -30,6 +30,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "engine/Validation.h"
+#include "read/PictureTextProcess.h"
 #include "read/ReadModule.h"
 #include "scan/DocumentScan.h"
 #include "scan/FileAddresses.h"
@@ -103,6 +104,14 @@ constexpr const char* kUsage =
     "                   RAR, CAB, ISO 9660, CPIO, LHA, XAR, ar, WARC, gzip, bzip2, xz, zstd;\n"
     "                   any other binary file gives its runs of printable text (not pictures,\n"
     "                   audio or video)\n"
+    "  --ocr            file, folder, listed, urls: also read the text in pictures (PNG, JPEG,\n"
+    "                   TIFF with every page, BMP, GIF, WebP, PNM), in files and nested in\n"
+    "                   documents, mail and archives, by optical character recognition;\n"
+    "                   implies --read-documents. Slow next to everything else; needs the\n"
+    "                   package tessarine-ocr\n"
+    "  --ocr-lang LANGS the languages of the text in pictures, tesseract's names joined by \"+\"\n"
+    "                   (default eng; eng+deu reads English and German); implies --ocr. A\n"
+    "                   language whose data is not installed is named once on standard error\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "\n"
@@ -129,6 +138,8 @@ struct Options {
   std::vector<std::string> arguments;
   FolderCommandOptions folder;
   bool readDocuments = false;
+  // The languages of the text in pictures; "": pictures are not read for their text.
+  std::string pictureLanguages;
   unsigned threads = 0;  // 0: one per core
   bool threadsGiven = false;
   OutputFormat format = OutputFormat::kText;
@@ -522,6 +533,13 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       if (!value(options.outputFile)) return UsageError("-o needs a file");
     } else if (arg == "--read-documents") {
       options.readDocuments = true;
+    } else if (arg == "--ocr") {
+      if (options.pictureLanguages.empty()) options.pictureLanguages = "eng";
+    } else if (arg == "--ocr-lang") {
+      if (!value(options.pictureLanguages) || !IsLanguageList(options.pictureLanguages)) {
+        return UsageError(
+            "--ocr-lang needs languages of letters, digits, '_' and '-', joined by '+' (eng+deu)");
+      }
     } else if (arg == "--format") {
       std::string format;
       if (!value(format)) return UsageError("--format needs text, csv or jsonl");
@@ -558,6 +576,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
       options.arguments.push_back(arg);
     }
   }
+  if (!options.pictureLanguages.empty()) options.readDocuments = true;
   options.folder.scan.readDocuments = options.readDocuments;
   options.folder.scan.threads = options.threads;
   return std::nullopt;
@@ -712,6 +731,9 @@ std::variant<const Command*, int> FindCommand(const Options& options) {
     if (options.threadsGiven && scan != "file" && scan != "folder" && scan != "listed") {
       return UsageError("-j applies to the file, folder and listed commands only");
     }
+    if (!options.pictureLanguages.empty() && (scan == "text" || scan == "merge")) {
+      return UsageError("--ocr applies to file, folder, listed and urls");
+    }
     if (options.readDocuments && (scan == "text" || scan == "merge")) {
       return UsageError("--read-documents applies to file, folder, listed and urls");
     }
@@ -729,10 +751,13 @@ struct RunLists {
   ExcludeFilter exclude;
 
   // What every scan of the run is given: there is no window to keep running and no Stop.
+  std::string pictureLanguages;
+
   ExtractContext Context() const {
     ExtractContext context;
     context.tlds = tlds;
     context.exclude = &exclude;
+    context.pictureLanguages = pictureLanguages;
     return context;
   }
 };
@@ -893,6 +918,7 @@ int main(int argc, char** argv) {
   // A list loads the lists too, so that what would stop the scan stops it first.
   RunLists lists;
   if (const int status = LoadLists(options, lists)) return status;
+  lists.pictureLanguages = options.pictureLanguages;
   if (options.command == "list") return RunList(options);
   // On the main thread, before any thread that reads documents starts.
   if (options.readDocuments) PrepareDocumentReadersOnDemand();

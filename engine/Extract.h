@@ -36,6 +36,10 @@ struct ExtractContext {
   // Runs the owner's pending window events between candidates; nothing by default, and nothing
   // on any thread but the window's.
   EventPump pump;
+  // For the scans that read documents: the languages in which text in pictures is recognised
+  // ("eng", "eng+deu"), "" when pictures are not read for their text (the default). The engine
+  // itself never looks at it; it travels with the context into every worker.
+  std::string pictureLanguages;
 };
 
 // The loose candidate pattern, compiled caseless, multi-line, UTF-8, any-newline. The product

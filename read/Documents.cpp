@@ -12,6 +12,7 @@
 #include "engine/TextFile.h"
 #include "read/PdfReader.h"
 #include "read/PdfTextProcess.h"
+#include "read/PictureSignature.h"
 #include "read/Recognize.h"
 
 namespace tessarine {
@@ -141,6 +142,7 @@ class AheadOutput : public ReaderOutput {
     session_.Charge(utf8.size());
   }
   bool File(std::string_view, std::string_view) override { return false; }
+  std::string_view PictureLanguages() const override { return session_.options.pictureLanguages; }
   size_t Room() const override { return session_.ended ? 0 : session_.Room(); }
   bool Stopped() override { return session_.Stopped(); }
 
@@ -240,7 +242,7 @@ class LevelOutput : public ReaderOutput {
     const bool last = bytes.size() >= session_.budget;
     if (!session_.ChargeLast(bytes.size())) return false;
     const std::string source = NestedSource(name);
-    const DocumentKind kind = RecognizeDocument(name, bytes);
+    const DocumentKind kind = KindToRead(RecognizeDocument(name, bytes), bytes, session_.options);
     // A PDF's pages take far longer than anything else to read: laid out by a page process of
     // its own while the rest of the container is read on.
     if (kind == DocumentKind::Pdf && session_.ReadAhead(source, bytes)) {
@@ -259,7 +261,9 @@ class LevelOutput : public ReaderOutput {
       ++files_;
       if (session_.Stopped()) return Piece::End;
       if (depth_ + 1 > session_.options.maxDepth) return Piece::Skip;
-      if (HasReader(RecognizeDocument(name, piece))) return Piece::Whole;
+      if (HasReader(KindToRead(RecognizeDocument(name, piece), piece, session_.options))) {
+        return Piece::Whole;
+      }
       streamSource_ = NestedSource(name);
       carry_.clear();
       firstText_ = true;
@@ -301,6 +305,8 @@ class LevelOutput : public ReaderOutput {
   size_t SizeLimit() const override { return session_.SizeLimit(); }
 
   bool Stopped() override { return session_.Stopped(); }
+
+  std::string_view PictureLanguages() const override { return session_.options.pictureLanguages; }
 
  private:
   // A run without white space is cut where it stands once it reaches this size.
@@ -347,6 +353,13 @@ void Session::Read(int depth, const std::string& source, DocumentKind kind,
 
 }  // namespace
 
+DocumentKind KindToRead(DocumentKind recognized, std::string_view bytes,
+                        const DocumentOptions& options) {
+  if (options.pictureLanguages.empty()) return recognized;
+  if (recognized != DocumentKind::Text && recognized != DocumentKind::Binary) return recognized;
+  return LooksLikePicture(bytes) ? DocumentKind::Picture : recognized;
+}
+
 bool HasReader(DocumentKind kind) {
   return ReaderFor(kind) != nullptr;
 }
@@ -358,6 +371,7 @@ void PrepareDocumentReaders() {
 
 void EndDocumentReaders() {
   EndPdfTextProcesses();
+  EndPictureTextProcesses();
 }
 
 void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string_view bytes,
@@ -382,7 +396,8 @@ void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string
 
 void ReadDocument(std::string_view displayName, std::string_view bytes,
                   const DocumentOptions& options, DocumentTexts& out) {
-  ReadDocumentAs(RecognizeDocument(displayName, bytes), displayName, bytes, options, out);
+  ReadDocumentAs(KindToRead(RecognizeDocument(displayName, bytes), bytes, options), displayName,
+                 bytes, options, out);
 }
 
 }  // namespace tessarine

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/EventPump.h"
@@ -37,6 +38,10 @@ struct DocumentOptions {
   // ...but never less than this many bytes in all: an ordinary log compresses far beyond the
   // factor, while what is read streams through in pieces and a bomb still ends within seconds.
   uint64_t minExpansionBytes = kMinExpansionBytes;
+  // The languages in which text in pictures is recognised ("eng", tesseract's "eng+deu" form):
+  // pictures, and the pages of PDFs without a text layer, are then read for their text. "": a
+  // picture is read as it always was, as a file of no kind of its own (the default).
+  std::string pictureLanguages;
   // Ends the read between parts; never by default.
   StopToken stop;
   // Runs the window's pending events between parts when the read runs on the window's thread;
@@ -68,7 +73,12 @@ inline bool IsNestedSource(std::string_view inner, std::string_view outer) {
 void ReadDocument(std::string_view displayName, std::string_view bytes,
                   const DocumentOptions& options, DocumentTexts& out);
 
-// The same, when the kind is known already (RecognizeDocument on the same bytes).
+// The kind a read with these options gives a file that recognition told is `recognized`: a
+// picture's Text or Binary becomes Picture while pictures are read for their text.
+DocumentKind KindToRead(DocumentKind recognized, std::string_view bytes,
+                        const DocumentOptions& options);
+
+// The same, when the kind is known already (KindToRead of RecognizeDocument on the same bytes).
 void ReadDocumentAs(DocumentKind kind, std::string_view displayName, std::string_view bytes,
                     const DocumentOptions& options, DocumentTexts& out);
 

@@ -12,6 +12,7 @@
 #include "read/Office97Reader.h"
 #include "read/OfficeReader.h"
 #include "read/PdfReader.h"
+#include "read/PictureReader.h"
 #include "read/PstReader.h"
 #include "read/RtfReader.h"
 #include "read/SqliteReader.h"
@@ -54,6 +55,7 @@ constexpr Format kFormats[] = {
     {DocumentKind::Tnef, "tnef", &MakeTnefReader},
     {DocumentKind::Msg, "msg", &MakeMsgReader},
     {DocumentKind::Pst, "pst", &MakePstReader},
+    {DocumentKind::Picture, "picture", &MakePictureReader},
 };
 constexpr size_t kKinds = std::size(kFormats);
 

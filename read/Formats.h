@@ -37,6 +37,9 @@ enum class DocumentKind {
   Tnef,  // winmail.dat
   Msg,   // a saved Outlook item (a compound file)
   Pst,   // an Outlook data file (.pst, .ost)
+  // A picture read for its text (read/PictureReader.h). Never what recognition tells: a picture
+  // is Text, or Binary, unless the read asks for text in pictures (DocumentOptions).
+  Picture,
 };
 
 // A short lower-case name of the kind, for tests and diagnostics.

@@ -25,13 +25,13 @@
 
 #include "engine/DataFolder.h"
 #include "read/PdfTextProtocol.h"
+#include "read/PictureTextProcess.h"
 
 extern char** environ;
 
 namespace tessarine {
 namespace {
 
-constexpr char kProgramName[] = "tessarine-pdf-text";
 // How long a wait for a page lasts before the caller is asked whether to stop.
 constexpr int kStopPollMs = 20;
 // No page's text comes near this; a size beyond it means the process is not speaking our
@@ -46,7 +46,7 @@ bool IsProgram(const std::string& path) {
 
 // Beside the running program (the build tree, or a program unpacked in one folder), or where an
 // installed program in <prefix>/bin has its helpers.
-std::string DefaultProgram() {
+std::string DefaultProgram(const char* kProgramName) {
   const std::string programDir = ProgramDir();
   if (IsProgram(programDir + kProgramName)) return programDir + kProgramName;
   const std::string prefix = InstallPrefixFor(programDir);
@@ -58,10 +58,12 @@ std::string DefaultProgram() {
 // One page process and our end of its socket. Owned by one read at a time, or idle in the list.
 class PageProcess {
  public:
-  PageProcess(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
+  PageProcess(pid_t pid, int socket, std::string argument)
+      : pid_(pid), socket_(socket), argument_(std::move(argument)) {}
   PageProcess(PageProcess&& other) noexcept
       : pid_(std::exchange(other.pid_, -1)),
         socket_(std::exchange(other.socket_, -1)),
+        argument_(std::move(other.argument_)),
         buffer_(std::move(other.buffer_)),
         begin_(std::exchange(other.begin_, 0)) {}
   PageProcess& operator=(PageProcess&& other) noexcept {
@@ -69,12 +71,16 @@ class PageProcess {
       End();
       pid_ = std::exchange(other.pid_, -1);
       socket_ = std::exchange(other.socket_, -1);
+      argument_ = std::move(other.argument_);
       buffer_ = std::move(other.buffer_);
       begin_ = std::exchange(other.begin_, 0);
     }
     return *this;
   }
   ~PageProcess() { End(); }
+
+  // What the process was started with (the languages of a recognition process).
+  const std::string& Argument() const { return argument_; }
 
   // Killed rather than asked: one in the middle of a document would go on laying pages out for
   // nobody, and an idle one has nothing to lose.
@@ -174,33 +180,75 @@ class PageProcess {
  private:
   pid_t pid_;
   int socket_;
+  std::string argument_;
   std::string buffer_;
   size_t begin_ = 0;
 };
 
-struct Processes {
+}  // namespace
+
+// One program of page processes: its name, its greeting, and the processes waiting idle.
+struct PageProcesses {
+  const char* name;
+  uint32_t hello;
+  // The greeting of a process that cannot do what its argument asks (language data missing);
+  // 0: none.
+  uint32_t refusal;
+  // Started with one thread for the libraries that would start one per core: the pool decides
+  // how many cores work.
+  bool singleThreaded;
   std::mutex mutex;
   std::optional<std::string> program;  // guarded by mutex; unset: not looked for yet
   std::chrono::milliseconds greeting;  // guarded by mutex
   std::chrono::milliseconds pageTime;  // guarded by mutex
   std::vector<PageProcess> idle;       // guarded by mutex
+  // Arguments that a process refused: none is started for them again. Guarded by mutex.
+  std::vector<std::string> refused;
 };
 
-Processes& TheProcesses() {
-  static Processes* const processes = [] {
+namespace {
+
+PageProcesses& PdfProcesses() {
+  static PageProcesses* const processes = [] {
     // Outlives every thread that reads. At exit the idle processes are ended and waited for,
     // so that none outlives the program and their processor time and memory count as ours.
     std::atexit(EndPdfTextProcesses);
-    return new Processes{{}, std::nullopt, kPdfTextGreeting, kPdfPageTime, {}};
+    return new PageProcesses{"tessarine-pdf-text", pdftext::kHello, 0,  false, {}, std::nullopt,
+                             kPdfTextGreeting,     kPdfPageTime,    {}, {}};
   }();
   return *processes;
+}
+
+PageProcesses& OcrProcesses() {
+  static PageProcesses* const processes = [] {
+    std::atexit(EndPictureTextProcesses);
+    return new PageProcesses{"tessarine-ocr", ocrtext::kHello, ocrtext::kNoLanguage, true, {},
+                             std::nullopt,    kOcrGreeting,    kOcrPageTime,         {},   {}};
+  }();
+  return *processes;
+}
+
+// The environment of a new process: ours, with one OpenMP thread when asked, set before its
+// libraries load.
+std::vector<std::string> ProcessEnvironment(bool singleThreaded) {
+  std::vector<std::string> variables;
+  for (char** at = environ; *at; ++at) {
+    if (singleThreaded && std::strncmp(*at, "OMP_THREAD_LIMIT=", 17) == 0) continue;
+    variables.emplace_back(*at);
+  }
+  if (singleThreaded) variables.emplace_back("OMP_THREAD_LIMIT=1");
+  return variables;
 }
 
 // Starts the program with one end of a socket pair as its standard input and output, and waits
 // for its greeting: a program that is there but cannot run (a library missing) says nothing, and
 // one that does not greet in time is given up.
-std::optional<PageProcess> Start(const std::string& program, std::chrono::milliseconds greeting,
-                                 const std::function<bool()>& stopped) {
+enum class Refusal { None, Refused };
+
+std::optional<PageProcess> Start(const PageProcesses& kind, const std::string& program,
+                                 const std::string& argument, std::chrono::milliseconds greeting,
+                                 const std::function<bool()>& stopped, Refusal& refusal) {
+  refusal = Refusal::None;
   int ends[2];
   // Close-on-exec, so that no other child of ours (another page process) holds our ends open.
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
@@ -222,9 +270,16 @@ std::optional<PageProcess> Start(const std::string& program, std::chrono::millis
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &pipe);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> variables = ProcessEnvironment(kind.singleThreaded);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ);
+  const int failed =
+      ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   ::close(ends[1]);
@@ -232,7 +287,7 @@ std::optional<PageProcess> Start(const std::string& program, std::chrono::millis
     ::close(ends[0]);
     return std::nullopt;
   }
-  PageProcess process(pid, ends[0]);
+  PageProcess process(pid, ends[0], argument);
   const auto deadline = std::chrono::steady_clock::now() + greeting;
   const auto stoppedOrLate = [&] {
     return stopped() || std::chrono::steady_clock::now() >= deadline;
@@ -242,30 +297,49 @@ std::optional<PageProcess> Start(const std::string& program, std::chrono::millis
   while (!process.Number(hello)) {
     if (process.Wait(stoppedOrLate) != PageProcess::Got::Bytes) return std::nullopt;
   }
-  if (hello != pdftext::kHello) return std::nullopt;
+  if (kind.refusal != 0 && hello == kind.refusal) refusal = Refusal::Refused;
+  if (hello != kind.hello) return std::nullopt;
   return process;
 }
 
 // An idle process, or a new one; none when the program is missing or does not start.
 // waited tells which: a process that waited idle may have died meanwhile.
-std::optional<PageProcess> TakeProcess(const std::function<bool()>& stopped, bool& waited) {
-  Processes& processes = TheProcesses();
+// refused tells that a process started and refused the argument.
+std::optional<PageProcess> TakeProcess(PageProcesses& processes, const std::string& argument,
+                                       const std::function<bool()>& stopped, bool& waited,
+                                       bool& refused) {
   std::string program;
   std::chrono::milliseconds greeting;
+  refused = false;
   {
     std::lock_guard<std::mutex> lock(processes.mutex);
-    waited = !processes.idle.empty();
-    if (waited) {
-      PageProcess process = std::move(processes.idle.back());
-      processes.idle.pop_back();
+    for (size_t i = processes.idle.size(); i-- > 0;) {
+      if (processes.idle[i].Argument() != argument) continue;
+      waited = true;
+      PageProcess process = std::move(processes.idle[i]);
+      processes.idle.erase(processes.idle.begin() + static_cast<std::ptrdiff_t>(i));
       return process;
     }
-    if (!processes.program) processes.program = DefaultProgram();
+    waited = false;
+    if (std::find(processes.refused.begin(), processes.refused.end(), argument) !=
+        processes.refused.end()) {
+      refused = true;
+      return std::nullopt;
+    }
+    if (!processes.program) processes.program = DefaultProgram(processes.name);
     program = *processes.program;
     greeting = processes.greeting;
   }
   if (program.empty()) return std::nullopt;
-  std::optional<PageProcess> started = Start(program, greeting, stopped);
+  Refusal refusal = Refusal::None;
+  std::optional<PageProcess> started =
+      Start(processes, program, argument, greeting, stopped, refusal);
+  if (refusal == Refusal::Refused) {
+    refused = true;
+    std::lock_guard<std::mutex> lock(processes.mutex);
+    if (processes.program == program) processes.refused.push_back(argument);
+    return std::nullopt;
+  }
   if (!started && !stopped()) {
     // A program that cannot start will not start next time either: read in this process from
     // now on, unless the program has been changed meanwhile.
@@ -275,8 +349,7 @@ std::optional<PageProcess> TakeProcess(const std::function<bool()>& stopped, boo
   return started;
 }
 
-void GiveBack(PageProcess&& process) {
-  Processes& processes = TheProcesses();
+void GiveBack(PageProcesses& processes, PageProcess&& process) {
   std::lock_guard<std::mutex> lock(processes.mutex);
   // As many wait as may be busy at once: one per thread that reads and one per PDF laid out
   // ahead (as many as cores each, by default). A process ended here would be started again.
@@ -296,8 +369,7 @@ struct RunningJob {
   RunningJob& operator=(const RunningJob&) = delete;
 };
 
-std::chrono::milliseconds PageTime() {
-  Processes& processes = TheProcesses();
+std::chrono::milliseconds PageTime(PageProcesses& processes) {
   std::lock_guard<std::mutex> lock(processes.mutex);
   return processes.pageTime;
 }
@@ -308,10 +380,15 @@ std::chrono::milliseconds PageTime() {
 constexpr int kMostRestarts = 8;
 
 struct PdfPagesJob::State {
-  RunningJob running;
+  explicit State(PageProcesses& kind, std::string processArgument)
+      : processes(kind), argument(std::move(processArgument)) {}
+  PageProcesses& processes;
+  std::string argument;               // what each process is started with
+  std::optional<RunningJob> running;  // PDFs only: what Running counts
+  bool refused = false;               // a process refused the argument
   std::optional<PageProcess> process;
   // Once this passes with no page come since the last, the process is given up.
-  std::chrono::milliseconds pageTime = PageTime();
+  std::chrono::milliseconds pageTime = PageTime(processes);
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + pageTime;
   std::string owned;          // the document, when the caller's bytes do not outlive the job
   std::string_view document;  // the document, to send again to a new process
@@ -335,7 +412,8 @@ bool SendDocument(PdfPagesJob::State& state, const std::function<bool()>& stoppe
   const uint64_t size = state.document.size();
   for (;;) {
     bool waited = false;
-    std::optional<PageProcess> process = TakeProcess(stopped, waited);
+    std::optional<PageProcess> process =
+        TakeProcess(state.processes, state.argument, stopped, waited, state.refused);
     if (!process) return false;
     process->LimitSendTime(state.pageTime);
     if (process->Send(&size, sizeof size) && process->Send(&state.first, sizeof state.first) &&
@@ -355,7 +433,10 @@ bool SendDocument(PdfPagesJob::State& state, const std::function<bool()>& stoppe
 
 }  // namespace
 
-PdfPagesJob::PdfPagesJob() : state_(std::make_unique<State>()) {}
+PdfPagesJob::PdfPagesJob(PageProcesses& processes, std::string argument)
+    : state_(std::make_unique<State>(processes, std::move(argument))) {
+  if (&processes == &PdfProcesses()) state_->running.emplace();
+}
 
 unsigned PdfPagesJob::Running() {
   return jobsRunning.load(std::memory_order_relaxed);
@@ -369,7 +450,15 @@ std::unique_ptr<PdfPagesJob> PdfPagesJob::Start(std::string_view bytes,
 
 std::unique_ptr<PdfPagesJob> PdfPagesJob::StartOn(std::string_view bytes,
                                                   const std::function<bool()>& stopped, bool copy) {
-  std::unique_ptr<PdfPagesJob> job(new PdfPagesJob());
+  return StartWith(PdfProcesses(), "", bytes, stopped, copy, nullptr);
+}
+
+std::unique_ptr<PdfPagesJob> PdfPagesJob::StartWith(PageProcesses& processes,
+                                                    const std::string& argument,
+                                                    std::string_view bytes,
+                                                    const std::function<bool()>& stopped, bool copy,
+                                                    bool* refused) {
+  std::unique_ptr<PdfPagesJob> job(new PdfPagesJob(processes, argument));
   State& state = *job->state_;
   if (copy) {
     state.owned.assign(bytes);
@@ -377,7 +466,10 @@ std::unique_ptr<PdfPagesJob> PdfPagesJob::StartOn(std::string_view bytes,
   } else {
     state.document = bytes;
   }
-  if (!SendDocument(state, stopped)) return nullptr;
+  if (!SendDocument(state, stopped)) {
+    if (refused) *refused = state.refused;
+    return nullptr;
+  }
   return job;
 }
 
@@ -418,7 +510,7 @@ bool PdfPagesJob::TakeIn(bool wait, const std::function<bool()>& stopped) {
     }
     if (frame == PageProcess::Frame::End) {
       state.whole = true;
-      GiveBack(std::move(process));
+      GiveBack(state.processes, std::move(process));
       state.process.reset();
       return true;
     }
@@ -491,22 +583,68 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
   return job->Finish(page, stopped);
 }
 
+namespace {
+
+void SetProgram(PageProcesses& processes, const std::string& path,
+                std::chrono::milliseconds greeting, std::chrono::milliseconds pageTime) {
+  std::vector<PageProcess> ending;
+  std::lock_guard<std::mutex> lock(processes.mutex);
+  processes.program = path;
+  processes.greeting = greeting;
+  processes.pageTime = pageTime;
+  processes.refused.clear();
+  ending.swap(processes.idle);
+}
+
+void EndProcesses(PageProcesses& processes) {
+  std::vector<PageProcess> ending;
+  std::lock_guard<std::mutex> lock(processes.mutex);
+  ending.swap(processes.idle);
+}
+
+}  // namespace
+
 void SetPdfTextProgram(const std::string& path, std::chrono::milliseconds greeting,
                        std::chrono::milliseconds pageTime) {
-  {
-    Processes& processes = TheProcesses();
-    std::lock_guard<std::mutex> lock(processes.mutex);
-    processes.program = path;
-    processes.greeting = greeting;
-    processes.pageTime = pageTime;
-  }
-  EndPdfTextProcesses();
+  SetProgram(PdfProcesses(), path, greeting, pageTime);
 }
 
 void EndPdfTextProcesses() {
-  std::vector<PageProcess> ending;
-  std::lock_guard<std::mutex> lock(TheProcesses().mutex);
-  ending.swap(TheProcesses().idle);
+  EndProcesses(PdfProcesses());
+}
+
+PictureTextResult ReadPictureTextInProcess(std::string_view bytes, const std::string& languages,
+                                           const std::function<bool(std::string_view)>& page,
+                                           const std::function<bool()>& stopped,
+                                           const std::function<void(uint32_t)>& pages) {
+  if (stopped()) return PictureTextResult::Stopped;
+  bool refused = false;
+  std::unique_ptr<PdfPagesJob> job =
+      PdfPagesJob::StartWith(OcrProcesses(), languages, bytes, stopped, false, &refused);
+  if (!job) {
+    if (stopped()) return PictureTextResult::Stopped;
+    return refused ? PictureTextResult::NoLanguage : PictureTextResult::NoProcess;
+  }
+  bool told = false;
+  const PdfPagesResult result = job->Finish(
+      [&](std::string_view text) {
+        if (!told && pages) {
+          told = true;
+          pages(static_cast<uint32_t>(std::max<int64_t>(job->state_->pageCount, 0)));
+        }
+        return page(text);
+      },
+      stopped);
+  return result == PdfPagesResult::Stopped ? PictureTextResult::Stopped : PictureTextResult::Read;
+}
+
+void SetPictureTextProgram(const std::string& path, std::chrono::milliseconds greeting,
+                           std::chrono::milliseconds pageTime) {
+  SetProgram(OcrProcesses(), path, greeting, pageTime);
+}
+
+void EndPictureTextProcesses() {
+  EndProcesses(OcrProcesses());
 }
 
 }  // namespace tessarine

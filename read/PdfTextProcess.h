@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "read/PictureTextProcess.h"
+
 namespace tessarine {
 
 enum class PdfPagesResult {
@@ -32,6 +34,9 @@ PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
 // How long a new page process may take to greet: the real program greets within milliseconds,
 // and a loaded machine reading its libraries from a cold disk may take seconds.
 inline constexpr std::chrono::milliseconds kPdfTextGreeting = std::chrono::seconds(20);
+
+// The processes of one helper program (read/PdfTextProcess.cpp).
+struct PageProcesses;
 
 // A document sent to a page process, whose pages come back while the caller goes on: how a
 // reader lays out the PDFs nested in a document on further cores while it reads on. The job
@@ -62,10 +67,20 @@ class PdfPagesJob {
   friend PdfPagesResult ReadPdfPagesInProcess(std::string_view,
                                               const std::function<bool(std::string_view)>&,
                                               const std::function<bool()>&);
-  PdfPagesJob();
+  friend PictureTextResult ReadPictureTextInProcess(std::string_view, const std::string&,
+                                                    const std::function<bool(std::string_view)>&,
+                                                    const std::function<bool()>&,
+                                                    const std::function<void(uint32_t)>&);
+  PdfPagesJob(PageProcesses& processes, std::string argument);
   // Start, on bytes that the caller keeps (copy false) or that the job copies.
   static std::unique_ptr<PdfPagesJob> StartOn(std::string_view bytes,
                                               const std::function<bool()>& stopped, bool copy);
+  // The same with a process of the program given, started with the argument; refused, when
+  // given, tells whether nullptr came of a process that refused the argument.
+  static std::unique_ptr<PdfPagesJob> StartWith(PageProcesses& processes,
+                                                const std::string& argument, std::string_view bytes,
+                                                const std::function<bool()>& stopped, bool copy,
+                                                bool* refused);
   // Takes in what has come (waiting for something when wait, asking stopped); false when
   // stopped while it waited.
   bool TakeIn(bool wait, const std::function<bool()>& stopped);

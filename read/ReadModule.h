@@ -43,7 +43,7 @@ struct ReadModuleTable {
 };
 
 // Changes whenever the table or any type that crosses it changes.
-inline constexpr uint32_t kReadModuleVersion = 2;
+inline constexpr uint32_t kReadModuleVersion = 3;
 
 // The file name of the module, beside the running program (the build tree) or in
 // <prefix>/libexec/tessarine for a program installed in <prefix>/bin.

@@ -55,6 +55,9 @@ class ReaderOutput {
   // below it (an item of a mail store: "Inbox/Project X/17"), which their sources name after a
   // "!"; "" returns to the document itself. A part is no nested file: it costs no depth.
   virtual void Part(std::string_view path) { (void)path; }
+  // The languages in which text in pictures is recognised ("eng", "eng+deu"); "" when pictures
+  // are not read for their text, as by default.
+  virtual std::string_view PictureLanguages() const { return {}; }
 };
 
 class Reader {

@@ -14,6 +14,7 @@
 #include "engine/Text.h"
 #include "engine/TextFile.h"
 #include "read/Documents.h"
+#include "read/PictureSignature.h"
 #include "read/ReadModule.h"
 #include "read/Recognize.h"
 #include "scan/ScanFile.h"
@@ -105,7 +106,17 @@ DocumentOptions OptionsFor(const ExtractContext& context, uint64_t sizeLimitByte
   options.sizeLimitBytes = sizeLimitBytes;
   options.stop = context.stop;
   options.pump = context.pump;
+  options.pictureLanguages = context.pictureLanguages;
   return options;
+}
+
+// What recognition told, or a picture while pictures are read for their text
+// (read/Documents.h, KindToRead).
+DocumentKind KindToRead(DocumentKind recognized, std::string_view bytes,
+                        const ExtractContext& context) {
+  if (context.pictureLanguages.empty()) return recognized;
+  if (recognized != DocumentKind::Text && recognized != DocumentKind::Binary) return recognized;
+  return LooksLikePicture(bytes) ? DocumentKind::Picture : recognized;
 }
 
 // A binary file's runs of printable text, read from disk a piece at a time: a file of any size
@@ -146,7 +157,8 @@ int ScanOpenDocumentForEmails(int fd, const std::string& displayPath, AddressSin
   if (const int error = AppendFileBytesUpTo(fd, kRecognizeBytes, bytes, context.pump)) {
     return error;
   }
-  const DocumentKind kind = RecognizeDocumentOnDemand(displayPath, bytes);
+  const DocumentKind kind =
+      KindToRead(RecognizeDocumentOnDemand(displayPath, bytes), bytes, context);
   if (!HasReaderOnDemand(kind)) {
     if (onSource) onSource(displayPath);
     // The head was read without moving the offset: the text is streamed from its start.
@@ -196,6 +208,7 @@ bool LooksLikeDocument(std::string_view name, std::string_view head) {
     case DocumentKind::Html:
     case DocumentKind::Vcard:
     case DocumentKind::Calendar:
+    case DocumentKind::Picture:
       return false;
     default:
       return true;
@@ -205,7 +218,7 @@ bool LooksLikeDocument(std::string_view name, std::string_view head) {
 void ExtractPageEmails(std::string_view url, std::string_view body, AddressSink& sink,
                        const ExtractContext& context, const SourceListener& onSource) {
   sink.SourceBegins(url, AddressSink::SourceStep::kNew);
-  const DocumentKind kind = RecognizeDocumentOnDemand(url, body);
+  const DocumentKind kind = KindToRead(RecognizeDocumentOnDemand(url, body), body, context);
   if (!HasReaderOnDemand(kind)) {
     if (Trim(body).empty()) return;
     if (onSource) onSource(url);

@@ -21,6 +21,8 @@ packages=(
   libpff-dev libbfio-dev
   # databases (read-only)
   libsqlite3-dev
+  # text in pictures: the recognition process links tesseract and leptonica; English data
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng
   # tests
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
   # tests: compound files written by an implementation other than ours
@@ -41,6 +43,8 @@ packages=(
   python3-distributed
   # yardsticks of the documents benchmark (never used by the product)
   poppler-utils unzip
+  # yardstick of the OCR benchmark (never used by the product)
+  tesseract-ocr
 )
 
 missing=()
