@@ -181,6 +181,12 @@ class HeldTexts : public ReaderOutput {
   bool passing_ = false;
 };
 
+// Where office documents keep their pictures: word/media/, xl/media/, ppt/media/ in OOXML,
+// Pictures/ in OpenDocument.
+bool IsPicturePart(std::string_view name) {
+  return name.find("/media/") != std::string_view::npos || name.starts_with("Pictures/");
+}
+
 // One pass over the container: parts are parsed as they are inflated; those whose order in the
 // document differs from their order in the container wait as the texts they gave.
 template <typename Classify>
@@ -191,7 +197,11 @@ void ReadParts(std::string_view bytes, ReaderOutput& out, Classify classify) {
   std::vector<LaterPart> later;
   HeldTexts held(out, later);
   while (!out.Stopped() && zip.Next(&name, &size)) {
-    const Plan plan = classify(std::string_view(name));
+    Plan plan = classify(std::string_view(name));
+    // The pictures of a document hold text only for a read that recognises it.
+    if (plan.how == Plan::How::Skip && !out.PictureLanguages().empty() && IsPicturePart(name)) {
+      plan.how = Plan::How::Nested;
+    }
     switch (plan.how) {
       case Plan::How::Skip:
         break;
