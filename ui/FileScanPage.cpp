@@ -68,7 +68,7 @@ void FileScanPage::Scan() {
     ScanStarted(&progress);
     if (settings().readDocuments()) {
       // Scan File has no size limit of its own, for the file or what it holds.
-      ScanDocumentForEmails(path, pane(), state().PageScan(), 0,
+      ScanDocumentForEmails(path, pane(), ForScan(state().PageScan()), 0,
                             [&reader](std::string_view source) { reader.Begins(0, source); });
     } else {
       ScanFileForEmails(path, pane(), state().PageScan(), [&](std::string_view head) {

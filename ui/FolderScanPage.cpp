@@ -168,7 +168,7 @@ void FolderScanPage::Scan() {
   options.skipSystem = settings().skipSystem();
   options.readDocuments = settings().readDocuments();
 
-  options.context = state().FolderScan();
+  options.context = ForScan(state().FolderScan());
   options.fileReached = folderWalkObserver_;
   const auto progress = std::make_shared<ScanProgress>();
   progress->sourceReached = folderSourceObserver_;

@@ -21,6 +21,7 @@
 #include "engine/DataFolder.h"
 #include "engine/Exclude.h"
 #include "engine/Validation.h"
+#include "read/PictureReader.h"
 #include "ui/AboutDialog.h"
 #include "ui/Accessibility.h"
 #include "ui/FileScanPage.h"
@@ -83,6 +84,8 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent, const QStr
     : QMainWindow(parent), arguments_(arguments), dataDir_(dataDir) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Orvandel Tessarine v1.2"));
+  // A language missing for text in pictures is named in the finish message, not on a terminal.
+  SetPictureNoticesOnStandardError(false);
   BuildLayout();
   BuildMenu();
   updateNotifier_ = new UpdateNotifier(this, *settingsPage_, guard_);

@@ -54,6 +54,7 @@ std::vector<StoredOption> MakeOptionTable(SettingsPage& settings, FiltersPage& f
       {QStringLiteral("SkipHiddenFiles"), Bool, 1, settings.skipHiddenBox()},
       {QStringLiteral("MBsValue"), Int, 50, settings.sizeLimitSpin()},
       {QStringLiteral("ReadDocuments"), Bool, 0, settings.readDocumentsBox()},
+      {QStringLiteral("ReadPictures"), Bool, 0, settings.readPicturesBox()},
   };
 }
 

@@ -13,7 +13,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "read/PictureReader.h"
 #include "scan/ScanProgress.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
@@ -267,9 +270,24 @@ void ScanPage::RefreshStatus() {
 }
 
 void ScanPage::ShowFinishMessage() const {
+  const std::vector<std::string> missing = TakeMissingPictureLanguages();
   // After the window has started to close, a message would only keep a closed program alive.
   if (!settings().showFinishMessage() || state().closing) return;
-  ShowInfoBox(QStringLiteral("Scan finished. %1 email(s) were found.").arg(pane_->LineCount()));
+  QString message =
+      QStringLiteral("Scan finished. %1 email(s) were found.").arg(pane_->LineCount());
+  for (const std::string& languages : missing) {
+    message += QStringLiteral(
+                   "\nText in pictures could not be read in \"%1\": its language data "
+                   "is missing.")
+                   .arg(QString::fromStdString(languages));
+  }
+  ShowInfoBox(message);
+}
+
+ExtractContext ScanPage::ForScan(ExtractContext context) const {
+  // The window reads English; the command line takes other languages.
+  if (settings().readPictures()) context.pictureLanguages = "eng";
+  return context;
 }
 
 }  // namespace tessarine

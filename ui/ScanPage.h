@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "engine/Extract.h"
+
 class QFileDialog;
 class QHBoxLayout;
 class QLabel;
@@ -104,7 +106,11 @@ class ScanPage : public QWidget {
 
   // The finish message with the box's line count, when the option asks for it and the window is
   // not closing.
+  // Also names, once per run, the languages whose data was missing for text in pictures.
   void ShowFinishMessage() const;
+
+  // The context of a scan that the page starts, reading text in pictures while the option is on.
+  ExtractContext ForScan(ExtractContext context) const;
 
   // The status line follows the scan that starts now until ScanEnded: the box's lines and, when
   // given, the progress, which must stay until then. With counts set, the files read are counted.

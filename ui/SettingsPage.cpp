@@ -43,6 +43,14 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
       OptionBox("skipBigFilesBox", QStringLiteral("Skip files bigger than N MBs in size"));
   readDocumentsBox_ =
       OptionBox("readDocumentsBox", QStringLiteral("Look inside documents, mail and archives"));
+  readPicturesBox_ = OptionBox("readPicturesBox", QStringLiteral("Read text in pictures (OCR)"));
+  // Pictures are read as documents are: only while documents are.
+  readPicturesBox_->setEnabled(false);
+  connect(readDocumentsBox_, &QCheckBox::toggled, readPicturesBox_, &QCheckBox::setEnabled);
+  auto* picturesRow = new QHBoxLayout;
+  picturesRow->addSpacing(20);
+  picturesRow->addWidget(readPicturesBox_);
+  picturesRow->addStretch();
   sizeLimitSpin_ = new LenientSpinBox(1, 100000, 1);  // its default, too, comes from the table
   sizeLimitSpin_->setObjectName(QStringLiteral("sizeLimitSpin"));
   sizeLimitSpin_->setAccessibleName(QStringLiteral("Size limit in MB"));
@@ -60,6 +68,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   layout->addWidget(finishMessageBox_);
   layout->addWidget(sendToBox_);
   layout->addWidget(readDocumentsBox_);
+  layout->addLayout(picturesRow);
   layout->addSpacing(12);
   layout->addWidget(UnderlinedLabel(QStringLiteral("Scan Folders Options")));
   layout->addWidget(recursiveBox_);
@@ -80,6 +89,10 @@ bool SettingsPage::showFinishMessage() const {
 
 bool SettingsPage::readDocuments() const {
   return readDocumentsBox_->isChecked();
+}
+
+bool SettingsPage::readPictures() const {
+  return readDocuments() && readPicturesBox_->isChecked();
 }
 
 bool SettingsPage::recursive() const {

@@ -20,6 +20,8 @@ class SettingsPage : public QWidget {
   bool notifyNewVersions() const;
   bool showFinishMessage() const;
   bool readDocuments() const;
+  // Text in pictures is read: the box is ticked while documents are read.
+  bool readPictures() const;
   bool recursive() const;
   bool skipHidden() const;
   bool skipSystem() const;
@@ -32,6 +34,7 @@ class SettingsPage : public QWidget {
   QCheckBox* finishMessageBox() const { return finishMessageBox_; }
   QCheckBox* sendToBox() const { return sendToBox_; }
   QCheckBox* readDocumentsBox() const { return readDocumentsBox_; }
+  QCheckBox* readPicturesBox() const { return readPicturesBox_; }
   QCheckBox* recursiveBox() const { return recursiveBox_; }
   QCheckBox* skipHiddenBox() const { return skipHiddenBox_; }
   QCheckBox* skipSystemBox() const { return skipSystemBox_; }
@@ -43,6 +46,7 @@ class SettingsPage : public QWidget {
   QCheckBox* finishMessageBox_ = nullptr;
   QCheckBox* sendToBox_ = nullptr;
   QCheckBox* readDocumentsBox_ = nullptr;  // look inside documents, mail and archives
+  QCheckBox* readPicturesBox_ = nullptr;   // read text in pictures; enabled with the one above
   QCheckBox* recursiveBox_ = nullptr;
   QCheckBox* skipHiddenBox_ = nullptr;
   QCheckBox* skipSystemBox_ = nullptr;

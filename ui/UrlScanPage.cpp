@@ -89,7 +89,7 @@ void UrlScanPage::Scan() {
           reader.Begins(pages++, url);
           return FetchUrlInWorker(url, state().pump, &state().closing, readDocuments);
         },
-        state().PageScan(), readDocuments);
+        ForScan(state().PageScan()), readDocuments);
     if (pages > 0) reader.FileDone();
   }
   ScanEnded();

@@ -161,6 +161,8 @@ class MainWindowTest : public QObject {
                                << "1" << QVariant(1);
     QTest::newRow("documents read") << "ReadDocuments" << QVariant(1) << "readDocumentsBox"
                                     << "1" << QVariant(1);
+    QTest::newRow("pictures read") << "ReadPictures" << QVariant(1) << "readPicturesBox"
+                                   << "1" << QVariant(1);
     QTest::newRow("size below range") << "MBsValue" << QVariant(0) << "sizeLimitSpin"
                                       << "1" << QVariant(1);
     QTest::newRow("size above range") << "MBsValue" << QVariant(250000) << "sizeLimitSpin"
@@ -197,6 +199,26 @@ class MainWindowTest : public QObject {
     QVERIFY(again->settingsPage().readDocumentsBox()->isChecked());
     again->settingsPage().readDocumentsBox()->click();
     QCOMPARE(config_->Stored(QStringLiteral("ReadDocuments")).toInt(), 0);
+  }
+
+  void readPicturesIsWrittenTheMomentItChangesAndFollowsTheDocumentsOption() {
+    auto form = MakeWindow();
+    QCheckBox* pictures = form->settingsPage().readPicturesBox();
+    QCOMPARE(pictures->text(), QStringLiteral("Read text in pictures (OCR)"));
+    QVERIFY(!pictures->isChecked());
+    QVERIFY(!pictures->isEnabled());
+    form->settingsPage().readDocumentsBox()->click();
+    QVERIFY(pictures->isEnabled());
+    QVERIFY(!config_->Stored(QStringLiteral("ReadPictures")).isValid());
+    pictures->click();
+    QCOMPARE(config_->Stored(QStringLiteral("ReadPictures")).toInt(), 1);
+    form.reset();
+    auto again = MakeWindow();
+    QVERIFY(again->settingsPage().readPicturesBox()->isChecked());
+    QVERIFY(again->settingsPage().readPicturesBox()->isEnabled());
+    again->settingsPage().readDocumentsBox()->click();
+    QVERIFY(!again->settingsPage().readPicturesBox()->isEnabled());
+    QCOMPARE(config_->Stored(QStringLiteral("ReadPictures")).toInt(), 1);
   }
 
   void valueOfWrongTypeEndsStartUpInTheErrorBox() {

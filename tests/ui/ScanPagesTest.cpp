@@ -1,11 +1,13 @@
 // Scan File and Scan Text through the real window, and the result panes' commands: what the
 // box holds, what an export writes byte for byte, what reaches the clipboard, and the buttons.
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "read/PictureTextProcess.h"
 #include "tests/support/WindowTest.h"
 #include "ui/ExportWriter.h"
 #include "ui/FileScanPage.h"
@@ -54,6 +57,24 @@ class ScanPagesTest : public QObject {
     const QString path = files_->filePath(name);
     WriteAll(path, content);
     return path;
+  }
+  // A PNG of large black sans-serif text on white.
+  static QByteArray TextPicture(const QString& text) {
+    QImage image(1400, 200, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      QFont font(QStringLiteral("DejaVu Sans"));
+      font.setPixelSize(48);
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      painter.drawText(40, 110, text);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
   }
   // Runs Scan File on the path and answers the finish message; returns its text.
   QString ScanFile(const QString& path) {
@@ -143,6 +164,49 @@ class ScanPagesTest : public QObject {
                       "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
                       "x=3Dqp.user@example.com long.address.sp=\r\nlit@example.org\r\n"));
     QCOMPARE(BoxLines(FilePage().pane()), expected);
+  }
+
+  // Text in pictures is read only with both options on; the picture option alone does nothing.
+  void fileScanReadsTextInPicturesWhenBothOptionsAreTicked_data() {
+    QTest::addColumn<bool>("documents");
+    QTest::addColumn<bool>("pictures");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("both") << true << true << true;
+    QTest::newRow("documents only") << true << false << false;
+    QTest::newRow("pictures only") << false << true << false;
+  }
+  void fileScanReadsTextInPicturesWhenBothOptionsAreTicked() {
+    QFETCH(bool, documents);
+    QFETCH(bool, pictures);
+    QFETCH(bool, found);
+    tessarine::SetPictureTextProgram(TESSARINE_OCR);
+    form_->settingsPage().readDocumentsBox()->setChecked(documents);
+    form_->settingsPage().readPicturesBox()->setChecked(pictures);
+    QCOMPARE(form_->settingsPage().readPicturesBox()->isEnabled(), documents);
+    ScanFile(FilePath(QStringLiteral("card.png"),
+                      TextPicture(QStringLiteral("Write to anna.berg@example.com"))));
+    QCOMPARE(BoxLines(FilePage().pane()).contains(QStringLiteral("anna.berg@example.com")), found);
+  }
+
+  // Language data that is not there is named in the finish message, once per run.
+  void missingLanguageDataIsNamedInTheFinishMessageOnce() {
+    QTemporaryDir noData;
+    qputenv("TESSDATA_PREFIX", noData.path().toLocal8Bit());
+    tessarine::SetPictureTextProgram(TESSARINE_OCR);
+    form_->settingsPage().readDocumentsBox()->setChecked(true);
+    form_->settingsPage().readPicturesBox()->setChecked(true);
+    const QString path = FilePath(QStringLiteral("card.png"),
+                                  TextPicture(QStringLiteral("Write to anna.berg@example.com")));
+    const QString first = ScanFile(path);
+    const QString second = ScanFile(path);
+    qunsetenv("TESSDATA_PREFIX");
+    tessarine::SetPictureTextProgram(TESSARINE_OCR);
+    QVERIFY2(first.startsWith(QStringLiteral("Scan finished. 0 email(s) were found.\n")),
+             qPrintable(first));
+    QVERIFY2(first.contains(QStringLiteral(
+                 "Text in pictures could not be read in \"eng\": its language data is missing.")),
+             qPrintable(first));
+    QCOMPARE(second, QStringLiteral("Scan finished. 0 email(s) were found."));
   }
 
   void missingFileOrFolderWarnsAndKeepsTheResults_data() {
