@@ -32,11 +32,14 @@
 #include "read/PictureReader.h"
 #include "read/PictureTextProcess.h"
 #include "tests/read/OfficeTestSupport.h"
+#include "tests/read/PictureFixtures.h"
 
 namespace tessarine {
 namespace {
 
+using testing::GreyPng;
 using testing::MakeZip;
+using testing::TiffBomb;
 
 struct Recorded : DocumentTexts {
   bool Text(std::string_view source, std::string_view utf8) override {
@@ -100,80 +103,6 @@ std::string MultipageTiff(const std::vector<std::string>& pngs) {
   std::string tiff(reinterpret_cast<const char*>(data), size);
   lept_free(data);
   return tiff;
-}
-
-// A little-endian TIFF whose one page claims 100000 by 100000 grey pixels in a strip of 64
-// bytes: decoded as it claims, it would take ten gigabytes.
-std::string TiffBomb() {
-  std::string tiff("II*\0", 4);
-  auto put16 = [&](uint16_t v) { tiff.append({char(v & 0xFF), char(v >> 8)}); };
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) tiff.push_back(char((v >> (8 * i)) & 0xFF));
-  };
-  put32(8);
-  const std::vector<std::pair<uint16_t, uint32_t>> tags = {{256, 100000}, {257, 100000}, {258, 8},
-                                                           {259, 1},      {262, 1},      {273, 0},
-                                                           {277, 1},      {278, 100000}, {279, 64}};
-  const uint32_t dataAt = 8 + 2 + uint32_t(tags.size()) * 12 + 4;
-  put16(static_cast<uint16_t>(tags.size()));
-  for (const auto& [tag, value] : tags) {
-    put16(tag);
-    put16(tag == 273 || tag == 279 || tag == 256 || tag == 257 || tag == 278 ? 4 : 3);
-    put32(1);
-    put32(tag == 273 ? dataAt : value);
-  }
-  put32(0);
-  tiff.append(64, '\0');
-  return tiff;
-}
-
-uint32_t Crc(const std::string& chunk) {
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
-}
-
-void PutChunk(std::string& png, const std::string& type, const std::string& data) {
-  auto put32 = [&](uint32_t v) {
-    for (int i = 3; i >= 0; --i) png.push_back(char((v >> (8 * i)) & 0xFF));
-  };
-  put32(static_cast<uint32_t>(data.size()));
-  const std::string typed = type + data;
-  png += typed;
-  put32(Crc(typed));
-}
-
-// A whole, valid PNG of 30000 by 20000 grey pixels (600 megapixels, white), whose compressed
-// rows take well under a megabyte.
-std::string HugePng() {
-  constexpr uint32_t kWidth = 30000, kHeight = 20000;
-  std::string png("\x89PNG\r\n\x1A\n", 8);
-  std::string header;
-  for (uint32_t v : {kWidth, kHeight}) {
-    for (int i = 3; i >= 0; --i) header.push_back(char((v >> (8 * i)) & 0xFF));
-  }
-  header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
-  PutChunk(png, "IHDR", header);
-  z_stream z{};
-  deflateInit(&z, 1);
-  std::string row(kWidth + 1, '\xFF');
-  row[0] = '\0';
-  std::string compressed;
-  char out[1 << 16];
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    z.next_in = reinterpret_cast<Bytef*>(row.data());
-    z.avail_in = static_cast<uInt>(row.size());
-    const int flush = y + 1 == kHeight ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(out);
-      z.avail_out = sizeof out;
-      deflate(&z, flush);
-      compressed.append(out, sizeof out - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  PutChunk(png, "IDAT", compressed);
-  PutChunk(png, "IEND", "");
-  return png;
 }
 
 class PictureReading : public ::testing::Test {
@@ -257,7 +186,7 @@ TEST_F(PictureReading, FindsTheAddressesInEachKindOfPictureUnderItsSource) {
 // given up from its header, and no process of ours ever holds it.
 TEST_F(PictureReading, APictureOfSixHundredMegapixelsIsNeverDecoded) {
   const Recorded out =
-      Read("bundle.zip", MakeZip({{"huge.png", HugePng()}, {"card.png", Png(kAnna)}}));
+      Read("bundle.zip", MakeZip({{"huge.png", GreyPng(30000, 20000)}, {"card.png", Png(kAnna)}}));
   EXPECT_NE(out.Of("bundle.zip!card.png").find(kAnna), std::string::npos) << out.All();
   EXPECT_TRUE(out.Of("bundle.zip!huge.png").empty());
   EndPictureTextProcesses();
