@@ -4,28 +4,23 @@
 // every page is read before the page is decoded, so a picture that claims more pixels than it
 // may hold (a decompression bomb) is scaled down while it is decoded, or given up, and never
 // allocated whole. It ends when its input ends, and dies of a write to a reader that has gone.
-#include <leptonica/allheaders.h>
 #include <sys/resource.h>
 #include <tesseract/baseapi.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "engine/TextFile.h"
 #include "read/PdfTextProtocol.h"
+#include "read/PicturePages.h"
 #include "read/PictureTextProcess.h"
 
 namespace {
-
-using tessarine::kMaxPicturePages;
-using tessarine::kMaxPicturePixels;
 
 bool WriteAll(const void* data, size_t size) {
   return tessarine::WriteAll(STDOUT_FILENO, std::string_view(static_cast<const char*>(data), size));
@@ -74,130 +69,6 @@ void HoldMemoryFor(uint64_t pictureSize) {
   ::setrlimit(RLIMIT_DATA, &limit);
 }
 
-struct PixDeleter {
-  void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
-
-// A picture larger than the budget is decoded whole only while this many bytes hold it, then
-// scaled down; a larger one in a format that cannot be decoded smaller is given up.
-constexpr uint64_t kMostDecodedBytes = uint64_t(512) << 20;
-
-struct Header {
-  int width = 0;
-  int height = 0;
-  int bitsPerSample = 8;
-  int samplesPerPixel = 3;
-};
-
-uint64_t Pixels(const Header& header) {
-  return uint64_t(header.width) * uint64_t(header.height);
-}
-
-// The bytes leptonica holds the decoded picture in: colour at 32 bits a pixel.
-uint64_t DecodedBytes(const Header& header) {
-  const int depth =
-      header.samplesPerPixel >= 3 ? 32 : header.bitsPerSample * header.samplesPerPixel;
-  return Pixels(header) * uint64_t(std::max(depth, 1)) / 8 + 1;
-}
-
-// A GIF's size from its logical screen; leptonica reads a GIF's header by decoding it.
-bool GifHeader(const std::string& bytes, Header& header) {
-  if (bytes.size() < 10) return false;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  header.width = byte(6) | byte(7) << 8;
-  header.height = byte(8) | byte(9) << 8;
-  return header.width > 0 && header.height > 0;
-}
-
-class Picture {
- public:
-  explicit Picture(const std::string& bytes) : bytes_(bytes) {
-    data_ = reinterpret_cast<const l_uint8*>(bytes_.data());
-    if (bytes_.size() < 8 || findFileFormatBuffer(data_, &format_) != 0) format_ = IFF_UNKNOWN;
-  }
-
-  uint32_t PageCount() const {
-    if (format_ == IFF_UNKNOWN) return 0;
-    if (!L_FORMAT_IS_TIFF(format_)) return 1;
-    uint32_t pages = 0;
-    Header header;
-    while (pages < kMaxPicturePages && TiffHeader(pages, header)) ++pages;
-    return pages;
-  }
-
-  // The page as recognition takes it, within the budget; nullptr when it cannot be.
-  PixPtr Page(uint32_t index) const {
-    Header header;
-    const bool tiff = L_FORMAT_IS_TIFF(format_);
-    if (tiff) {
-      if (!TiffHeader(index, header)) return nullptr;
-    } else if (format_ == IFF_GIF) {
-      if (!GifHeader(bytes_, header)) return nullptr;
-    } else {
-      int format = 0, iscmap = 0;
-      if (pixReadHeaderMem(data_, bytes_.size(), &format, &header.width, &header.height,
-                           &header.bitsPerSample, &header.samplesPerPixel, &iscmap) != 0) {
-        return nullptr;
-      }
-    }
-    if (header.width <= 0 || header.height <= 0) return nullptr;
-    PixPtr pix;
-    if (Pixels(header) <= kMaxPicturePixels) {
-      pix = Decode(tiff, index);
-    } else if (format_ == IFF_JFIF_JPEG) {
-      // JPEG decodes at a half, a quarter or an eighth of its size without the whole.
-      int reduction = 2;
-      while (reduction < 8 &&
-             Pixels(header) / uint64_t(reduction * reduction) > kMaxPicturePixels) {
-        reduction *= 2;
-      }
-      l_int32 warned = 0;
-      pix.reset(pixReadMemJpeg(data_, bytes_.size(), 0, reduction, &warned, 0));
-    } else if (DecodedBytes(header) <= kMostDecodedBytes) {
-      pix = Decode(tiff, index);
-    } else {
-      return nullptr;
-    }
-    if (!pix) return nullptr;
-    return Prepared(std::move(pix));
-  }
-
- private:
-  bool TiffHeader(uint32_t index, Header& header) const {
-    int resolution = 0, colormap = 0, format = 0;
-    return readHeaderMemTiff(data_, bytes_.size(), static_cast<l_int32>(index), &header.width,
-                             &header.height, &header.bitsPerSample, &header.samplesPerPixel,
-                             &resolution, &colormap, &format) == 0;
-  }
-
-  PixPtr Decode(bool tiff, uint32_t index) const {
-    if (tiff) return PixPtr(pixReadMemTiff(data_, bytes_.size(), static_cast<l_int32>(index)));
-    return PixPtr(pixReadMem(data_, bytes_.size()));
-  }
-
-  // Scaled into the budget, at a depth recognition reads.
-  static PixPtr Prepared(PixPtr pix) {
-    const uint64_t pixels = uint64_t(pixGetWidth(pix.get())) * uint64_t(pixGetHeight(pix.get()));
-    const int depth = pixGetDepth(pix.get());
-    if (depth == 16) {
-      pix.reset(pixConvert16To8(pix.get(), L_MS_BYTE));
-    } else if (depth == 2 || depth == 4) {
-      pix.reset(pixConvertTo8(pix.get(), 0));
-    }
-    if (!pix) return nullptr;
-    if (pixels > kMaxPicturePixels) {
-      const float scale = static_cast<float>(std::sqrt(double(kMaxPicturePixels) / double(pixels)));
-      pix.reset(pixScale(pix.get(), scale, scale));
-    }
-    return pix;
-  }
-
-  const std::string& bytes_;
-  const l_uint8* data_ = nullptr;
-  l_int32 format_ = IFF_UNKNOWN;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,7 +76,7 @@ int main(int argc, char** argv) {
   // A process that the recognition ends leaves no core file in the user's folder.
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
-  setMsgSeverity(L_SEVERITY_NONE);
+  SilencePictureDecoding();
   const std::string languages = argc > 1 ? argv[1] : "eng";
   tesseract::TessBaseAPI recognizer;
   if (!IsLanguageList(languages) ||
@@ -227,7 +98,7 @@ int main(int argc, char** argv) {
     }
     if (!ReadAll(picture.data(), picture.size())) return 0;
     HoldMemoryFor(size);
-    const Picture pages(picture);
+    const PicturePages pages(picture);
     const uint32_t count = pages.PageCount();
     bool written = WriteAll(&count, sizeof count);
     for (uint32_t index = first; written && index < count; ++index) {

@@ -3,6 +3,8 @@
 // fuzzers then mutate. Run from the build folder: fuzz_seeds <repository>/fuzz/corpus. The
 // output is the same on every run but for the random header of the encrypted archive; a new
 // target or a new kind of fixture adds its seeds here.
+#include <leptonica/allheaders.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "tests/read/ArchiveFixtures.h"
 #include "tests/read/MailFixtures.h"
 #include "tests/read/PdfTestSupport.h"
+#include "tests/read/PictureFixtures.h"
 
 namespace tessarine::testing {
 namespace {
@@ -22,6 +25,29 @@ struct Seed {
   std::string name;
   std::string bytes;
 };
+
+// A small picture of a few dark strokes on white, written by leptonica in the format given
+// (a TIFF of two pages for a multi-page one).
+std::string SmallPicture(int format, bool twoPages = false) {
+  PIX* pix = pixCreate(40, 16, 8);
+  pixSetAllArbitrary(pix, 255);
+  for (int x = 4; x < 36; x += 6) pixRasterop(pix, x, 3, 2, 10, PIX_CLR, nullptr, 0, 0);
+  l_uint8* data = nullptr;
+  size_t size = 0;
+  if (twoPages) {
+    PIXA* pages = pixaCreate(2);
+    pixaAddPix(pages, pix, L_COPY);
+    pixaAddPix(pages, pix, L_COPY);
+    pixaWriteMemMultipageTiff(&data, &size, pages);
+    pixaDestroy(&pages);
+  } else {
+    pixWriteMem(&data, &size, pix, format);
+  }
+  pixDestroy(&pix);
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  lept_free(data);
+  return bytes;
+}
 
 // A zip container without the padding of whole blocks: every byte is one the fuzzer may use.
 std::string MakeZip(const std::vector<Member>& members, bool stored = false) {
@@ -306,6 +332,16 @@ std::vector<std::pair<std::string, std::vector<Seed>>> Corpora() {
       {"opendocument", {{"text.odt", odt}, {"sheet.ods", ods}, {"slides.odp", odp}}},
       {"epub", {{"book.epub", epub}}},
       {"pdf", {{"two-pages.pdf", pdf}, {"indirect-link.pdf", PdfIndirectLink()}}},
+      {"picture",
+       {{"strokes.png", SmallPicture(IFF_PNG)},
+        {"strokes.jpg", SmallPicture(IFF_JFIF_JPEG)},
+        {"two-pages.tif", SmallPicture(IFF_TIFF, true)},
+        {"strokes.bmp", SmallPicture(IFF_BMP)},
+        {"strokes.gif", SmallPicture(IFF_GIF)},
+        {"strokes.webp", SmallPicture(IFF_WEBP)},
+        {"strokes.pgm", SmallPicture(IFF_PNM)},
+        {"grey.png", GreyPng(64, 32)},
+        {"bomb.tif", TiffBomb()}}},
       {"recognize",
        {{"letter.eml", letter},
         {"inbox.mbox", mbox},
