@@ -136,10 +136,18 @@ struct Session {
 // The output of a PDF laid out ahead, as it is handed over: straight out, in turn.
 class AheadOutput : public ReaderOutput {
  public:
-  AheadOutput(Session& session, const std::string& source) : session_(session), source_(source) {}
+  AheadOutput(Session& session, const std::string& source)
+      : session_(session), file_(source), source_(source) {}
   void Text(std::string_view utf8) override {
     session_.DeliverNow(source_, utf8);
     session_.Charge(utf8.size());
+  }
+  void Part(std::string_view path) override {
+    source_ = file_;
+    if (!path.empty()) {
+      source_ += '!';
+      source_ += path;
+    }
   }
   bool File(std::string_view, std::string_view) override { return false; }
   std::string_view PictureLanguages() const override { return session_.options.pictureLanguages; }
@@ -148,15 +156,16 @@ class AheadOutput : public ReaderOutput {
 
  private:
   Session& session_;
-  const std::string& source_;
+  const std::string& file_;
+  std::string source_;  // the file's path, or the part's below it
 };
 
 bool Session::ReadAhead(const std::string& source, std::string_view bytes) {
   if (!ahead.empty()) HandOverAhead(false);
   if (pdfsAhead >= MaxPdfsAhead()) HandOverAhead(true);
   if (ended || PdfPagesJob::Running() >= MaxPdfsAhead()) return false;
-  std::unique_ptr<PdfReadAhead> pdf =
-      PdfReadAhead::Start(bytes, Room(), [this] { return Stopped(); });
+  std::unique_ptr<PdfReadAhead> pdf = PdfReadAhead::Start(
+      bytes, Room(), [this] { return Stopped(); }, !options.pictureLanguages.empty());
   if (!pdf) return false;
   ahead.push_back({source, std::move(pdf), {}});
   ++pdfsAhead;

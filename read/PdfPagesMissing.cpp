@@ -11,7 +11,7 @@
 namespace tessarine {
 
 void ReadPdfPages(std::string_view, const std::function<bool(std::string_view)>&, int,
-                  const std::function<bool(int)>&) {
+                  const std::function<bool(int)>&, bool) {
   static std::once_flag told;
   std::call_once(told, [] {
     std::fprintf(stderr,

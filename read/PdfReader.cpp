@@ -16,6 +16,8 @@
 #include "engine/Text.h"
 #include "read/PdfPages.h"
 #include "read/PdfTextProcess.h"
+#include "read/PictureReader.h"
+#include "read/PictureTextProcess.h"
 
 namespace tessarine {
 namespace {
@@ -185,7 +187,11 @@ class PageTexts {
   PageTexts(const std::vector<std::string>& links, ReaderOutput& out) : out_(out), links_(links) {}
 
   bool operator()(std::string_view text) {
-    if (!text.empty()) out_.Text(text);
+    if (text.starts_with(kDrawnPage)) {
+      Recognize(text.substr(kDrawnPage.size()));
+    } else if (!text.empty()) {
+      out_.Text(text);
+    }
     if (index_ < links_.size() && !links_[index_].empty()) out_.Text(links_[index_]);
     ++index_;
     return !out_.Stopped();
@@ -200,6 +206,22 @@ class PageTexts {
   }
 
  private:
+  // A page drawn for want of text: what recognition finds in it, as the part "page N".
+  void Recognize(std::string_view picture) {
+    const std::string languages(out_.PictureLanguages());
+    if (languages.empty() || out_.Stopped()) return;
+    out_.Part("page " + std::to_string(index_ + 1));
+    const PictureTextResult result = ReadPictureTextInProcess(
+        picture, languages,
+        [this](std::string_view text) {
+          if (!text.empty()) out_.Text(text);
+          return !out_.Stopped();
+        },
+        [this] { return out_.Stopped(); });
+    out_.Part("");
+    NotePictureTextResult(result, languages);
+  }
+
   ReaderOutput& out_;
   const std::vector<std::string>& links_;
   size_t index_ = 0;
@@ -212,7 +234,8 @@ class PdfReader final : public Reader {
     const std::vector<std::string> links = LinksOf(bytes, out.Room());
     PageTexts pages(links, out);
     const auto page = [&pages](std::string_view text) { return pages(text); };
-    const PdfPagesResult result = ReadPdfPagesInProcess(bytes, page, [&] { return out.Stopped(); });
+    const PdfPagesResult result = ReadPdfPagesInProcess(
+        bytes, page, [&] { return out.Stopped(); }, !out.PictureLanguages().empty());
     if (result == PdfPagesResult::NoProcess) ReadPdfPages(bytes, page);
     if (result != PdfPagesResult::Stopped) pages.Rest();
   }
@@ -229,8 +252,9 @@ PdfReadAhead::PdfReadAhead(std::vector<std::string> links, std::unique_ptr<PdfPa
 PdfReadAhead::~PdfReadAhead() = default;
 
 std::unique_ptr<PdfReadAhead> PdfReadAhead::Start(std::string_view bytes, size_t room,
-                                                  const std::function<bool()>& stopped) {
-  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::Start(bytes, stopped);
+                                                  const std::function<bool()>& stopped,
+                                                  bool drawEmptyPages) {
+  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::Start(bytes, stopped, drawEmptyPages);
   if (!job) return nullptr;
   // The link targets now, while the bytes are there: the container's reader frees them when it
   // goes on.

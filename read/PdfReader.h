@@ -2,7 +2,10 @@
 // targets of the page's links to URLs (link annotations, mailto: included, percent escapes
 // decoded), one per line, read from the document's objects through qpdf. An encrypted document
 // that needs a password gives nothing; one encrypted without a user password reads as any
-// other. A damaged one gives the pages that could be read.
+// other. A damaged one gives the pages that could be read. While the read recognises text in
+// pictures (ReaderOutput::PictureLanguages), a page whose text layer gives no text is drawn at
+// 300 dpi by the page process and recognised (read/PictureTextProcess.h), its text told as the
+// part "page N" of the document.
 //
 // The pages are laid out in a page process of our own (read/PdfTextProcess.h), so that
 // documents on several threads are laid out at once and a document that crashes the PDF engine
@@ -34,8 +37,11 @@ class PdfReadAhead {
  public:
   // nullptr when no page process takes the document: the caller reads it with the reader above.
   // room bounds what its link pass may inflate, as ReaderOutput::Room does for the reader.
+  // With drawEmptyPages, its pages without text are drawn, and recognised as Finish hands them
+  // over.
   static std::unique_ptr<PdfReadAhead> Start(std::string_view bytes, size_t room,
-                                             const std::function<bool()>& stopped);
+                                             const std::function<bool()>& stopped,
+                                             bool drawEmptyPages = false);
   ~PdfReadAhead();
   // True once every page has come, when Finish will not wait.
   bool Ready();

@@ -68,8 +68,10 @@ void HoldMemoryFor(uint64_t documentSize) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tessarine;
+  // Asked by a read that recognises text in pictures: pages without text are drawn.
+  const bool drawEmptyPages = argc > 1 && std::string(argv[1]) == kDrawEmptyPagesArgument;
   // A process that the engine ends leaves no core file in the user's folder.
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
@@ -101,7 +103,8 @@ int main() {
           counted = true;
           written = WriteAll(&number, sizeof number);
           return written;
-        });
+        },
+        drawEmptyPages);
     // A document that does not load has no pages.
     const uint32_t none = 0;
     if (written && !counted) written = WriteAll(&none, sizeof none);

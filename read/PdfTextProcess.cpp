@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/DataFolder.h"
+#include "read/PdfPages.h"
 #include "read/PdfTextProtocol.h"
 #include "read/PictureTextProcess.h"
 
@@ -444,13 +445,16 @@ unsigned PdfPagesJob::Running() {
 PdfPagesJob::~PdfPagesJob() = default;
 
 std::unique_ptr<PdfPagesJob> PdfPagesJob::Start(std::string_view bytes,
-                                                const std::function<bool()>& stopped) {
-  return StartOn(bytes, stopped, true);
+                                                const std::function<bool()>& stopped,
+                                                bool drawEmptyPages) {
+  return StartOn(bytes, stopped, true, drawEmptyPages);
 }
 
 std::unique_ptr<PdfPagesJob> PdfPagesJob::StartOn(std::string_view bytes,
-                                                  const std::function<bool()>& stopped, bool copy) {
-  return StartWith(PdfProcesses(), "", bytes, stopped, copy, nullptr);
+                                                  const std::function<bool()>& stopped, bool copy,
+                                                  bool drawEmptyPages) {
+  return StartWith(PdfProcesses(), drawEmptyPages ? kDrawEmptyPagesArgument : "", bytes, stopped,
+                   copy, nullptr);
 }
 
 std::unique_ptr<PdfPagesJob> PdfPagesJob::StartWith(PageProcesses& processes,
@@ -576,9 +580,9 @@ PdfPagesResult PdfPagesJob::Finish(const std::function<bool(std::string_view)>& 
 
 PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
                                      const std::function<bool(std::string_view)>& page,
-                                     const std::function<bool()>& stopped) {
+                                     const std::function<bool()>& stopped, bool drawEmptyPages) {
   if (stopped()) return PdfPagesResult::Stopped;
-  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::StartOn(bytes, stopped, false);
+  std::unique_ptr<PdfPagesJob> job = PdfPagesJob::StartOn(bytes, stopped, false, drawEmptyPages);
   if (!job) return stopped() ? PdfPagesResult::Stopped : PdfPagesResult::NoProcess;
   return job->Finish(page, stopped);
 }

@@ -27,9 +27,11 @@ enum class PdfPagesResult {
 // in the middle of a document, or takes longer than the page time over a page, leaves the
 // pages it gave. On NoProcess the caller reads the pages
 // itself (read/PdfPages.h).
+// With drawEmptyPages, the page process draws the pages without text (read/PdfPages.h).
 PdfPagesResult ReadPdfPagesInProcess(std::string_view bytes,
                                      const std::function<bool(std::string_view)>& page,
-                                     const std::function<bool()>& stopped);
+                                     const std::function<bool()>& stopped,
+                                     bool drawEmptyPages = false);
 
 // How long a new page process may take to greet: the real program greets within milliseconds,
 // and a loaded machine reading its libraries from a cold disk may take seconds.
@@ -48,7 +50,8 @@ class PdfPagesJob {
   // Sends the document to a page process; nullptr when none could be started. stopped is asked
   // while a new process starts.
   static std::unique_ptr<PdfPagesJob> Start(std::string_view bytes,
-                                            const std::function<bool()>& stopped);
+                                            const std::function<bool()>& stopped,
+                                            bool drawEmptyPages = false);
   ~PdfPagesJob();
   // Takes in, without waiting, the pages that have come; true once every page has (or the
   // process has died), when Finish will not wait.
@@ -66,7 +69,7 @@ class PdfPagesJob {
  private:
   friend PdfPagesResult ReadPdfPagesInProcess(std::string_view,
                                               const std::function<bool(std::string_view)>&,
-                                              const std::function<bool()>&);
+                                              const std::function<bool()>&, bool);
   friend PictureTextResult ReadPictureTextInProcess(std::string_view, const std::string&,
                                                     const std::function<bool(std::string_view)>&,
                                                     const std::function<bool()>&,
@@ -74,7 +77,8 @@ class PdfPagesJob {
   PdfPagesJob(PageProcesses& processes, std::string argument);
   // Start, on bytes that the caller keeps (copy false) or that the job copies.
   static std::unique_ptr<PdfPagesJob> StartOn(std::string_view bytes,
-                                              const std::function<bool()>& stopped, bool copy);
+                                              const std::function<bool()>& stopped, bool copy,
+                                              bool drawEmptyPages);
   // The same with a process of the program given, started with the argument; refused, when
   // given, tells whether nullptr came of a process that refused the argument.
   static std::unique_ptr<PdfPagesJob> StartWith(PageProcesses& processes,

@@ -72,8 +72,7 @@ class PictureReader final : public Reader {
         },
         [&] { return out.Stopped(); }, [&](uint32_t count) { pages = count; });
     if (pages > 1) out.Part("");
-    if (result == PictureTextResult::NoLanguage) NoteMissingLanguages(languages);
-    if (result == PictureTextResult::NoProcess) NoteNoProgram();
+    NotePictureTextResult(result, languages);
   }
 };
 
@@ -81,6 +80,11 @@ class PictureReader final : public Reader {
 
 std::unique_ptr<Reader> MakePictureReader() {
   return std::make_unique<PictureReader>();
+}
+
+void NotePictureTextResult(PictureTextResult result, const std::string& languages) {
+  if (result == PictureTextResult::NoLanguage) NoteMissingLanguages(languages);
+  if (result == PictureTextResult::NoProcess) NoteNoProgram();
 }
 
 std::vector<std::string> TakeMissingPictureLanguages() {

@@ -11,11 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "read/PictureTextProcess.h"
 #include "read/Reader.h"
 
 namespace tessarine {
 
 std::unique_ptr<Reader> MakePictureReader();
+
+// Tells, once per run, what a read that got this result must tell: a missing language, or a
+// missing recognition program.
+void NotePictureTextResult(PictureTextResult result, const std::string& languages);
 
 // The language lists whose data was found missing since the last call, each once per run of the
 // program. The window names them in its finish message.

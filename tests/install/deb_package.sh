@@ -21,7 +21,7 @@ arch=$(dpkg --print-architecture)
 "$CPACK_COMMAND" --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/log" 2>&1 ||
   { cat "$work/log" >&2; exit 1; }
 made=$(cd "$work/out" && ls -- *.deb | LC_ALL=C sort | tr '\n' ' ')
-[ "$made" = "tessarine-cli_${VERSION}_$arch.deb tessarine-pdf_${VERSION}_$arch.deb tessarine_${VERSION}_$arch.deb " ] ||
+[ "$made" = "tessarine-cli_${VERSION}_$arch.deb tessarine-ocr_${VERSION}_$arch.deb tessarine-pdf_${VERSION}_$arch.deb tessarine_${VERSION}_$arch.deb " ] ||
   fail "the packages made are: $made"
 
 deb=
@@ -86,12 +86,18 @@ if grep -E '^(libqt6|libx11|libxcb|libgl1|libglx|libegl|libopengl|libfontconfig|
   "$work/tessarine-cli.depends"; then
   fail "tessarine-cli depends on the above"
 fi
-expect_field Recommends "ca-certificates, tessarine-pdf (= $VERSION)"
+expect_field Recommends "ca-certificates, tessarine-pdf (= $VERSION), tessarine-ocr (= $VERSION)"
 
 check_package tessarine-pdf pdf libexec/tessarine/tessarine-pdf-text
 grep -qx libqt6pdf6 "$work/tessarine-pdf.depends" || fail "tessarine-pdf: Depends lacks libqt6pdf6: $(field Depends)"
 
+check_package tessarine-ocr ocr libexec/tessarine/tessarine-ocr
+for package in libtesseract5 liblept5 tesseract-ocr-eng; do
+  grep -qx "$package" "$work/tessarine-ocr.depends" || fail "tessarine-ocr: Depends lacks $package: $(field Depends)"
+done
+
 check_package tessarine window bin/tessarine
+expect_field Recommends "ca-certificates, tessarine-ocr (= $VERSION)"
 for package in libqt6widgets6 libqt6gui6 libqt6core6; do
   grep -qx "$package" "$work/tessarine.depends" || fail "tessarine: Depends lacks $package: $(field Depends)"
 done

@@ -15,6 +15,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,7 @@
 
 #include "engine/TextFile.h"
 #include "read/Documents.h"
+#include "read/PdfTextProcess.h"
 #include "read/PictureReader.h"
 #include "read/PictureTextProcess.h"
 #include "tests/read/OfficeTestSupport.h"
@@ -180,6 +182,47 @@ TEST_F(PictureReading, FindsTheAddressesInEachKindOfPictureUnderItsSource) {
       EXPECT_NE(out.Of(source).find(address), std::string::npos) << out.All();
     }
   }
+}
+
+// A PDF of two pages at 300 dpi: the first with a text layer, the second a picture alone, as a
+// scanner makes them.
+std::string PdfWithAScannedPage() {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(300);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  QPainter painter(&writer);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPointSize(14);
+  painter.setFont(font);
+  painter.drawText(200, 300, QString::fromStdString("Typed " + kMark));
+  writer.newPage();
+  const QImage scan = Drawn({"Write to " + kAnna, "Thank you"});
+  painter.drawImage(QPoint(200, 200), scan);
+  painter.end();
+  return bytes.toStdString();
+}
+
+// A page whose text layer gives no text is drawn by the page process and recognised, under the
+// part "page N"; without the option it gives nothing, as before.
+TEST_F(PictureReading, APdfPageWithoutTextIsRecognisedAsItsPage) {
+  SetPdfTextProgram(TESSARINE_PDF_TEXT);
+  const std::string pdf = PdfWithAScannedPage();
+  for (const std::string& outer : {std::string("scan.pdf"), std::string("bundle.zip")}) {
+    SCOPED_TRACE(outer);
+    const std::string bytes = outer == "scan.pdf" ? pdf : MakeZip({{"scan.pdf", pdf}});
+    const std::string file = outer == "scan.pdf" ? outer : outer + "!scan.pdf";
+    const Recorded on = Read(outer, bytes);
+    EXPECT_NE(on.Of(file).find(kMark), std::string::npos) << on.All();
+    EXPECT_NE(on.Of(file + "!page 2").find(kAnna), std::string::npos) << on.All();
+    const Recorded off = Read(outer, bytes, "");
+    EXPECT_NE(off.Of(file).find(kMark), std::string::npos) << off.All();
+    EXPECT_EQ(off.All().find(kAnna), std::string::npos) << off.All();
+    EXPECT_EQ(off.All().find("page 2"), std::string::npos) << off.All();
+  }
+  SetPdfTextProgram("");
 }
 
 // 600 megapixels of grey take 600 MB decoded: beyond what a picture may be decoded in, so it is
