@@ -1,12 +1,14 @@
 // make-pictures: writes the pictures of the OCR benchmark (bench/ocr-bench.sh): scanned-looking
 // pages of black sans-serif text on white, each with one to three addresses among lines of
-// words, as PNG, JPEG, BMP and PGM in turn. The same seed gives the same pictures.
-//   make-pictures [--count N] [--seed N] FOLDER
+// words, as PNG, JPEG, BMP and PGM in turn; then, with --pdfs, PDFs of one such page each drawn
+// as a picture alone (a scanner's page, without text). The same seed gives the same pictures.
+//   make-pictures [--count N] [--pdfs N] [--seed N] FOLDER
 #include <QtCore/QDir>
 #include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,12 +44,15 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   uint32_t count = 200;
+  uint32_t pdfs = 0;
   uint64_t seed = 29;
   std::string folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--count" && i + 1 < argc) {
       count = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--pdfs" && i + 1 < argc) {
+      pdfs = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -62,7 +67,7 @@ int main(int argc, char** argv) {
   tessarine::bench::SplitMix random(seed);
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(36);
-  for (uint32_t n = 0; n < count; ++n) {
+  for (uint32_t n = 0; n < count + pdfs; ++n) {
     std::vector<std::string> lines;
     const uint32_t lineCount = random.Between(6, 14);
     const uint32_t addresses = random.Between(1, 3);
@@ -83,6 +88,16 @@ int main(int argc, char** argv) {
         painter.drawText(60, y, QString::fromStdString(line));
         y += 64;
       }
+    }
+    if (n >= count) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/scan-%03u.pdf", n - count);
+      QPdfWriter writer(QString::fromStdString(folder + name));
+      writer.setResolution(300);
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      QPainter painter(&writer);
+      painter.drawImage(QPoint(150, 150), image);
+      continue;
     }
     const char* format = kFormats[n % 4];
     char name[64];

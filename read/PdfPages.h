@@ -22,7 +22,9 @@ void ReadPdfPages(std::string_view bytes, const std::function<bool(std::string_v
 
 // A page handed over drawn rather than as text: this prefix, which no UTF-8 text has, then the
 // page in grey as a binary PGM picture.
-inline constexpr std::string_view kDrawnPage = "\xFF\xFE" "drawn page\n";
+inline constexpr std::string_view kDrawnPage =
+    "\xFF\xFE"
+    "drawn page\n";
 
 // The argument that asks the page process to draw the pages without text.
 inline constexpr char kDrawEmptyPagesArgument[] = "--draw-empty-pages";
