@@ -187,7 +187,8 @@ class PageTexts {
   PageTexts(const std::vector<std::string>& links, ReaderOutput& out) : out_(out), links_(links) {}
 
   bool operator()(std::string_view text) {
-    if (text.starts_with(kDrawnPage)) {
+    // This file is C++17 under clang 14 (read/CMakeLists.txt): no starts_with.
+    if (text.substr(0, kDrawnPage.size()) == kDrawnPage) {
       Recognize(text.substr(kDrawnPage.size()));
     } else if (!text.empty()) {
       out_.Text(text);
