@@ -18,9 +18,29 @@ using testing::GreyPng;
 using testing::RunProgram;
 using testing::TempDir;
 
-TEST(CliOcr, OptionsApplyWhereDocumentsAreReadAndLanguagesAreNamesOnly) {
+// The command line with top-level-domain lists of the test's own: the lists beside the program
+// are not built in every build folder (the sanitizer build makes the suites alone).
+class OcrCli {
+ public:
+  OcrCli() : data_(dir.MakeFolder("data")) {
+    dir.Write("data/GTLD.db", "com\n");
+    dir.Write("data/CTLD.db", "de\n");
+  }
+  testing::RunResult Run(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv = {TESSARINE_CLI, "--data-dir", data_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(argv);
+  }
+
   TempDir dir;
-  const std::string text = dir.Write("a.txt", "ann@example.com");
+
+ private:
+  std::string data_;
+};
+
+TEST(CliOcr, OptionsApplyWhereDocumentsAreReadAndLanguagesAreNamesOnly) {
+  const OcrCli cli;
+  const std::string text = cli.dir.Write("a.txt", "ann@example.com");
   struct Case {
     std::vector<std::string> arguments;
     int exitCode;
@@ -36,9 +56,7 @@ TEST(CliOcr, OptionsApplyWhereDocumentsAreReadAndLanguagesAreNamesOnly) {
       {{"--ocr-lang", "eng+deu", "file", text}, 0, ""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {TESSARINE_CLI};
-    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-    const testing::RunResult run = RunProgram(argv);
+    const testing::RunResult run = cli.Run(c.arguments);
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     if (c.exitCode == 0) {
@@ -49,12 +67,12 @@ TEST(CliOcr, OptionsApplyWhereDocumentsAreReadAndLanguagesAreNamesOnly) {
 }
 
 TEST(CliOcr, ALanguageWithoutDataIsNamedOnceAndTheStatusIsUnchanged) {
-  TempDir dir;
-  const std::string first = dir.Write("one.png", GreyPng(64, 32));
-  const std::string second = dir.Write("two.png", GreyPng(32, 64));
-  const std::string text = dir.Write("a.txt", "ann@example.com");
+  const OcrCli cli;
+  const std::string first = cli.dir.Write("one.png", GreyPng(64, 32));
+  const std::string second = cli.dir.Write("two.png", GreyPng(32, 64));
+  const std::string text = cli.dir.Write("a.txt", "ann@example.com");
   const testing::RunResult run =
-      RunProgram({TESSARINE_CLI, "--ocr-lang", "xyz", "-j", "2", "file", first, text, second});
+      cli.Run({"--ocr-lang", "xyz", "-j", "2", "file", first, text, second});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "ann@example.com\n");
   EXPECT_EQ(run.err,
@@ -65,19 +83,18 @@ TEST(CliOcr, ALanguageWithoutDataIsNamedOnceAndTheStatusIsUnchanged) {
 // A picture whose bytes hold an address as text (a comment in a plain PNM) gives it without the
 // option, as it always did, and with the option gives what its pixels show (here nothing).
 TEST(CliOcr, APictureIsReadAsTextWithoutTheOption) {
-  TempDir dir;
-  const std::string png =
-      dir.Write("blank.pgm", "P2\n# ann@example.com\n4 2\n255\n255 255 255 255\n255 255 255 255\n");
+  const OcrCli cli;
+  const std::string png = cli.dir.Write(
+      "blank.pgm", "P2\n# ann@example.com\n4 2\n255\n255 255 255 255\n255 255 255 255\n");
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, std::vector<std::string>{"--read-documents"}}) {
-    std::vector<std::string> argv = {TESSARINE_CLI};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.insert(argv.end(), {"file", png});
-    const testing::RunResult run = RunProgram(argv);
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"file", png});
+    const testing::RunResult run = cli.Run(arguments);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "ann@example.com\n");
   }
-  const testing::RunResult ocr = RunProgram({TESSARINE_CLI, "--ocr", "file", png});
+  const testing::RunResult ocr = cli.Run({"--ocr", "file", png});
   EXPECT_EQ(ocr.exitCode, 0) << ocr.err;
   EXPECT_EQ(ocr.out, "");
 }
