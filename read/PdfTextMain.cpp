@@ -12,64 +12,23 @@
 #include <limits>
 #include <string>
 
-#include "engine/TextFile.h"
+#include "read/ChildProcessIo.h"
 #include "read/PdfPages.h"
 #include "read/PdfTextProtocol.h"
 
 namespace {
 
-bool WriteAll(const void* data, size_t size) {
-  return tessarine::WriteAll(STDOUT_FILENO, std::string_view(static_cast<const char*>(data), size));
-}
-
-bool ReadAll(void* data, size_t size) {
-  char* at = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t got = ::read(STDIN_FILENO, at, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    at += got;
-    size -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-// The process's data (heap and private mappings) in bytes, as the kernel counts it for
-// RLIMIT_DATA; 0 when it cannot be told.
-uint64_t DataBytes() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  unsigned long long kib = 0;
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "VmData: %llu kB", &kib) == 1) break;
-  }
-  std::fclose(status);
-  return uint64_t(kib) * 1024;
-}
-
 // A small document can make the PDF engine allocate a thousand times its size (a content stream
-// that inflates to gigabytes). Each document may take what the process has now plus 100 times
-// its size, and never less than 256 MiB; beyond that allocations fail, the engine ends the
-// process, and the reader keeps the pages it had.
-void HoldMemoryFor(uint64_t documentSize) {
-  const uint64_t floor = uint64_t(256) << 20;
-  const uint64_t most = std::numeric_limits<uint64_t>::max() / 2;
-  const uint64_t room = documentSize > most / 100 ? most : std::max(floor, documentSize * 100);
-  const uint64_t now = DataBytes();
-  if (now == 0) return;
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_DATA, &limit) != 0) return;
-  const uint64_t wanted = std::min(now + room, most);
-  limit.rlim_cur =
-      limit.rlim_max == RLIM_INFINITY ? wanted : std::min<uint64_t>(wanted, limit.rlim_max);
-  ::setrlimit(RLIMIT_DATA, &limit);
-}
+// that inflates to gigabytes): each may take 100 times its size, and never less than 256 MiB.
+constexpr uint64_t kMemoryFloor = uint64_t(256) << 20;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tessarine;
+  using childprocess::HoldMemoryFor;
+  using childprocess::ReadAll;
+  using childprocess::WriteAll;
   // Asked by a read that recognises text in pictures: pages without text are drawn.
   const bool drawEmptyPages = argc > 1 && std::string(argv[1]) == kDrawEmptyPagesArgument;
   // A process that the engine ends leaves no core file in the user's folder.
@@ -87,7 +46,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!ReadAll(document.data(), document.size())) return 0;
-    HoldMemoryFor(size);
+    HoldMemoryFor(size, kMemoryFloor);
     bool written = true;
     bool counted = false;
     ReadPdfPages(
