@@ -6,7 +6,8 @@
 #
 #   bench/cli-start-bench.sh [BUILD_DIR]     (default build-bench, configured as Release)
 #
-# Environment: BENCH_RUNS (timed runs for the large commands, default 5). Writes under
+# Environment: BENCH_RUNS (timed runs for the large commands, default 5); BASELINE_CLI, another
+# build's tessarine-cli to time beside this one on the first file of each kind. Writes under
 # bench/out/cli-start/ (ignored by git); the real corpus of bench/run.sh is reused when it is
 # there. Needs hyperfine, GNU time and python3; valgrind, when installed, adds instruction counts.
 set -euo pipefail
@@ -27,6 +28,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j 2 --target tessarine-cli tessarine-read tessarine-pdf-text \
   tessarine_data >&2
+data=$build/bin
 cli=$build/bin/tessarine-cli
 
 # ---- inputs ------------------------------------------------------------------------------------
@@ -216,3 +218,35 @@ note "  - -j 1 / default threads: $(ratio "$out/tree.json" j1 default)x wall," \
   "CPU: default $(cpu_ratio "$out/tree.json" default j1)x of -j 1 (load after: $(load))"
 cmp <("$cli" --read-documents -j 1 folder "$tree") <("$cli" --read-documents folder "$tree") &&
   note "  - same output on both"
+
+# The first file of each kind: what a run pays for the libraries of that kind's readers, against
+# the read module alone (a text file with --read-documents) and against no module (plain text).
+kinds=$out/kinds
+if [ ! -f "$kinds.done" ]; then
+  rm -rf "$kinds" && mkdir -p "$kinds"
+  python3 - "$kinds" "$tree/documents-00" <<'PYTHON'
+import os, shutil, sqlite3, sys
+kinds, documents = sys.argv[1], sys.argv[2]
+for name in ["readme.txt", "page.html", "quoted.eml", "letter.docx", "paper.pdf", "bundle.tar.gz"]:
+    shutil.copy(os.path.join(documents, name), kinds)
+db = sqlite3.connect(os.path.join(kinds, "contacts.sqlite"))
+db.execute("create table people (name, mail)")
+db.execute("insert into people values ('Ann', 'ann@example.org')")
+db.commit()
+PYTHON
+  touch "$kinds.done"
+fi
+say "first file of each kind"
+note "- the first file of each kind, one run each (ms, wall / CPU), load before: $(load)"
+kind_args=(-n "plain text" "$cli --data-dir $data file $kinds/readme.txt")
+for file in readme.txt page.html quoted.eml letter.docx paper.pdf bundle.tar.gz contacts.sqlite; do
+  kind_args+=(-n "$file" "$cli --data-dir $data --read-documents file $kinds/$file")
+  [ -n "${BASELINE_CLI:-}" ] &&
+    kind_args+=(-n "baseline $file" "$BASELINE_CLI --data-dir $data --read-documents file $kinds/$file")
+done
+hyperfine -N --warmup 3 --runs 30 --style basic --export-json "$out/kinds.json" "${kind_args[@]}" >&2
+python3 -c 'import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("  - %s: %.1f / %.1f" % (r["command"], r["mean"] * 1e3, (r["user"] + r["system"]) * 1e3))' \
+  "$out/kinds.json" | tee -a "$report" >&2
+note "  (load after: $(load))"

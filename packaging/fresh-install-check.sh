@@ -82,7 +82,7 @@ chroot "$root" /bin/bash -euo pipefail -c '
   if dpkg -l | awk "/^ii/ { print \$2 }" | grep -E "^(libx11|libxcb|libgl1|libglx|libegl|libopengl|libqt6|libfontconfig|libharfbuzz)"; then
     echo "tessarine-cli brought the window-system libraries above"; exit 1
   fi
-  if ldd /usr/bin/tessarine-cli /usr/libexec/tessarine/libtessarine-read.so | grep "not found"; then exit 1; fi
+  if ldd /usr/bin/tessarine-cli /usr/libexec/tessarine/libtessarine-read*.so | grep "not found"; then exit 1; fi
   [ "$(echo "write to Bob@Example.com today" | tessarine-cli text)" = Bob@Example.com ]
   [ "$(tessarine-cli --read-documents file /check/files/letter.docx)" = Office@Example.org ]
   for file in /check/files/*; do

@@ -9,13 +9,12 @@
 #include "read/Cfb.h"
 #include "read/Documents.h"
 #include "read/MapiText.h"
+#include "read/OutlookFiles.h"
 
 namespace tessarine {
 
 namespace {
 
-constexpr std::string_view kPropertyStream = "__substg1.0_";
-constexpr std::string_view kFixedProperties = "__properties_version1.0";
 constexpr std::string_view kRecipient = "__recip_version1.0_#";
 constexpr std::string_view kAttachment = "__attach_version1.0_#";
 
@@ -199,16 +198,6 @@ class MsgReader : public Reader {
 
 std::unique_ptr<Reader> MakeMsgReader() {
   return std::make_unique<MsgReader>();
-}
-
-bool LooksLikeOutlookItem(std::string_view bytes) {
-  const auto file = CompoundFile::Open(bytes);
-  if (!file) return false;
-  for (const size_t child : file->Children(CompoundFile::kNoParent)) {
-    const std::string& name = file->Entries()[child].name;
-    if (name == kFixedProperties || name.starts_with(kPropertyStream)) return true;
-  }
-  return false;
 }
 
 }  // namespace tessarine

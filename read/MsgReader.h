@@ -15,8 +15,4 @@ namespace tessarine {
 
 std::unique_ptr<Reader> MakeMsgReader();
 
-// True when a compound file holds an Outlook item: its root has the item's property streams.
-// bytes may be only the first bytes of the file; then the answer may be false.
-bool LooksLikeOutlookItem(std::string_view bytes);
-
 }  // namespace tessarine

@@ -492,13 +492,4 @@ std::unique_ptr<Reader> MakePstReader() {
   return std::make_unique<PstReader>();
 }
 
-bool LooksLikeOutlookDataFile(std::string_view bytes) {
-  if (bytes.size() < 12 || !bytes.starts_with("!BDN")) return false;
-  const std::string_view client = bytes.substr(8, 2);
-  if (client != "SM" && client != "SO" && client != "AB") return false;
-  const unsigned version = static_cast<unsigned char>(bytes[10]) |
-                           static_cast<unsigned>(static_cast<unsigned char>(bytes[11])) << 8;
-  return version == 14 || version == 15 || version >= 21;
-}
-
 }  // namespace tessarine

@@ -17,7 +17,4 @@ namespace tessarine {
 
 std::unique_ptr<Reader> MakePstReader();
 
-// True when the bytes open like an Outlook data file ("!BDN" and a known format version).
-bool LooksLikeOutlookDataFile(std::string_view bytes);
-
 }  // namespace tessarine

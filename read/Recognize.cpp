@@ -9,8 +9,7 @@
 #include <utility>
 
 #include "engine/Text.h"
-#include "read/MsgReader.h"
-#include "read/PstReader.h"
+#include "read/OutlookFiles.h"
 
 namespace tessarine {
 

@@ -1,16 +1,19 @@
 // What tessarine-cli loads: the engine alone for plain text (no libcurl either, which only a
-// web page needs), the read module and the readers' libraries only once a document needs them,
-// never a PDF engine or the window system; and a
-// program without its PDF page process says so once and reads everything else. The loader's own
-// account (LD_DEBUG) of every object the child maps is the evidence.
+// web page needs), the read module once a document needs it, a reader's libraries only once a
+// file of its kind is met, never a PDF engine or the window system; and a program without its
+// PDF page process or one of its reader modules says so once and reads everything else. The
+// loader's own account (LD_DEBUG) of every object the child maps is the evidence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/read/OfficeTestSupport.h"
+#include "tests/read/PdfTestSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
@@ -131,13 +134,57 @@ TEST_F(CliLoading, DocumentLoadsTheReadModuleButNoWindowOrPdfEngine) {
   EXPECT_EQ(Mapped(run.objects, kWindowLibraries), std::vector<std::string>{});
 }
 
+// The libraries that one family of readers or another needs, each loaded with its module.
+const std::vector<std::string> kFamilyLibraries = {
+    "libgmime", "libxml2", "libarchive", "libexpat", "libqpdf", "libsqlite3", "libpff"};
+
+TEST_F(CliLoading, EachKindLoadsItsOwnLibrariesOnly) {
+  const std::string docx = dir.Write(
+      "letter.docx",
+      testing::MakeZip({{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
+                        {"word/document.xml",
+                         "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas."
+                         "openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>"
+                         "office@letter.org</w:t></w:r></w:p></w:body></w:document>"}}));
+  const std::string mail = dir.Write(
+      "note.eml", "From: sender@mail.org\r\nSubject: hi\r\n\r\nwrite to body@mail.org\r\n");
+  const std::string linked =
+      dir.Write("linked.pdf", testing::MakePdf({{"", {"mailto:link@paper.org"}}}));
+  struct Case {
+    std::string file;
+    std::string found;                   // the output
+    std::vector<std::string> libraries;  // of kFamilyLibraries, what the file loads, by name
+  };
+  const std::vector<Case> cases = {
+      {text, "x@y.com\nSecond@Mail.org\n", {}},
+      {page, "web@page.org\n", {"libxml2.so.2"}},
+      {mail, "sender@mail.org\nbody@mail.org\n", {"libgmime-3.0.so.0", "libxml2.so.2"}},
+      // libxml2 comes with libarchive, which reads XAR archives with it.
+      {docx, "office@letter.org\n", {"libarchive.so.13", "libexpat.so.1", "libxml2.so.2"}},
+      {linked, "link@paper.org\n", {"libqpdf.so.29"}},
+      // No link in it: no PDF library in the program, the pages all the same in the page process.
+      {pdf, "", {}},
+  };
+  for (const Case& c : cases) {
+    const LoadedRun run = Run(TESSARINE_CLI, {"--read-documents", "file", c.file});
+    EXPECT_EQ(run.result.exitCode, 0) << c.file << run.result.err;
+    EXPECT_EQ(run.result.out, c.found) << c.file;
+    EXPECT_EQ(run.result.err, "") << c.file;
+    EXPECT_TRUE(run.objects.count("libtessarine-read.so")) << c.file;
+    EXPECT_EQ(Mapped(run.objects, kFamilyLibraries), c.libraries) << c.file;
+    EXPECT_EQ(Mapped(run.objects, kWindowLibraries), std::vector<std::string>{}) << c.file;
+  }
+}
+
 // An installation without the tessarine-pdf package: the program and its read module, no page
 // process beside them.
 TEST_F(CliLoading, WithoutPageProcessPdfsAreNamedOnceAndTheRestIsRead) {
   const std::filesystem::path built = std::filesystem::path(TESSARINE_CLI).parent_path();
   const std::string alone = dir.MakeFolder("alone");
-  for (const char* file : {"tessarine-cli", "libtessarine-read.so"}) {
-    std::filesystem::copy_file(built / file, std::filesystem::path(alone) / file);
+  for (const auto& entry : std::filesystem::directory_iterator(built)) {
+    const std::string file = entry.path().filename().string();
+    if (file == "tessarine-cli" || (file.starts_with("libtessarine-read") && file.ends_with(".so")))
+      std::filesystem::copy_file(entry.path(), std::filesystem::path(alone) / file);
   }
   const LoadedRun run = Run(alone + "/tessarine-cli",
                             {"--read-documents", "-j", "2", "file", pdf, text, secondPdf, page});
@@ -147,6 +194,20 @@ TEST_F(CliLoading, WithoutPageProcessPdfsAreNamedOnceAndTheRestIsRead) {
             "tessarine-cli: PDF files cannot be read: their page process tessarine-pdf-text is "
             "missing or does not start (install the package tessarine-pdf)\n");
   EXPECT_EQ(Mapped(run.objects, kWindowLibraries), std::vector<std::string>{});
+
+  // Without the module of one family of readers, its kinds are plain text, said once, and the
+  // others are read as before.
+  std::filesystem::remove(std::filesystem::path(alone) / "libtessarine-read-html.so");
+  const std::string secondPage = dir.Write("second.html", "<p>more@page.org</p>\n");
+  const LoadedRun noHtml = Run(alone + "/tessarine-cli",
+                               {"--read-documents", "-j", "2", "file", page, text, secondPage});
+  EXPECT_EQ(noHtml.result.exitCode, 0) << noHtml.result.err;
+  EXPECT_EQ(noHtml.result.out, "web@page.org\nx@y.com\nSecond@Mail.org\nmore@page.org\n");
+  EXPECT_TRUE(noHtml.result.err.starts_with("tessarine-cli: HTML pages are read as plain text: "))
+      << noHtml.result.err;
+  EXPECT_EQ(std::count(noHtml.result.err.begin(), noHtml.result.err.end(), '\n'), 1)
+      << noHtml.result.err;
+  EXPECT_FALSE(noHtml.objects.count("libxml2.so.2"));
 
   // Without the read module too, documents are plain text, said once.
   std::filesystem::remove(std::filesystem::path(alone) / "libtessarine-read.so");

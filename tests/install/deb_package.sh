@@ -77,8 +77,10 @@ check_package() {
   ! awk '$2 != "root/root"' "$work/contents" | grep -q . || fail "$package: files not owned by root"
 }
 
-check_package tessarine-cli cli bin/tessarine-cli libexec/tessarine/libtessarine-read.so
-for package in libpcre2-8-0 libstdc++6 libc6 libcurl4 libgmime-3.0-0 libarchive13 libxml2 libmagic1; do
+# The program, its read module and every reader module.
+check_package tessarine-cli cli bin/tessarine-cli $(grep '^libexec/tessarine/lib' "$here/expected-cli-files.txt")
+for package in libpcre2-8-0 libstdc++6 libc6 libcurl4 libgmime-3.0-0 libarchive13 libxml2 libmagic1 \
+  libexpat1 libqpdf29 libsqlite3-0 libpff1 libbfio1; do
   grep -qx "$package" "$work/tessarine-cli.depends" || fail "tessarine-cli: Depends lacks $package: $(field Depends)"
 done
 # A server takes the command line without a display: no window system, widget or PDF engine.

@@ -1,0 +1,14 @@
+// Office Open XML, OpenDocument and EPUB: ZIP packages of XML, read with libarchive and expat.
+#include "read/EpubReader.h"
+#include "read/OfficeReader.h"
+#include "read/ReaderModule.h"
+
+TESSARINE_READER_MODULE_ENTRY {
+  static constexpr tessarine::ReaderModuleEntry kReaders[] = {
+      {"ooxml", &tessarine::MakeOoxmlReader},
+      {"opendocument", &tessarine::MakeOpenDocumentReader},
+      {"epub", &tessarine::MakeEpubReader},
+  };
+  static constexpr tessarine::ReaderModuleTable kTable = tessarine::ReaderModuleTableOf(kReaders);
+  return &kTable;
+}
