@@ -30,6 +30,8 @@ class AddressIndex {
   size_t EntryBound() const { return used_; }
   // Distinct addresses held.
   size_t size() const { return count_; }
+  // The memory the list and its index take.
+  size_t MemoryBytes() const { return entries_.size() + slots_.size(); }
   void Clear();
 
   // A hint that these addresses are looked up next: starts loading the slots and entries that

@@ -71,6 +71,11 @@ class AddressSink {
   virtual void Prefetch(std::span<const std::string_view> /*addresses*/) {}
   virtual void SourceBegins(std::string_view /*source*/, SourceStep /*step*/) {}
   virtual void TextEnds(std::string_view /*text*/) {}
+  // True when Contains finds every address equal, letter case ignored, to one appended before,
+  // and the sink takes nothing else from an address: then only the first occurrence of each
+  // address can change it, and a reader on another thread may drop the others before they reach
+  // it. A sink that counts occurrences or keeps its own duplicate test elsewhere says false.
+  virtual bool KeepsFirstOccurrencesOnly() const { return false; }
 };
 
 // A sink that keeps its lines in order with a case-folded index over them.
@@ -79,6 +84,7 @@ class AddressList : public AddressSink {
   bool Contains(std::string_view address) override;
   void Append(std::string_view address) override;
   void Prefetch(std::span<const std::string_view> addresses) override;
+  bool KeepsFirstOccurrencesOnly() const override { return true; }
   // A copy of the lines, in order.
   std::vector<std::string> lines() const;
   // Calls visit(line) for every line, in order, without copying.

@@ -266,8 +266,7 @@ int ScanOpenFileForEmailsSplit(int fd, AddressSink& sink, const ExtractContext& 
   ssize_t got = 0;
   size_t signature = 0;
   pieceBytes = std::max<size_t>(pieceBytes, 1);
-  const bool split = threads > 1 &&
-                     FileAddresses::RecordFor(sink) == FileAddresses::Record::kAddresses &&
+  const bool split = threads > 1 && FileAddresses::WantsAddressesAlone(sink) &&
                      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                      static_cast<uint64_t>(st.st_size) > 2 * uint64_t(pieceBytes) &&
                      (got = ::pread(fd, head, sizeof head, 0)) >= 0 &&

@@ -48,7 +48,7 @@ inline constexpr size_t kSplitPieceBytes = (size_t(2) << 20) - (size_t(64) << 10
 // end (or, in a line longer than a megabyte, before a byte that no address can hold), so that
 // no candidate is cut; the pieces are read and extracted at once, and their addresses reach the
 // sink in file order, exactly as from ScanOpenFileForEmails, whose reading anything else gets.
-// Only for a sink that wants the addresses alone (FileAddresses::Record::kAddresses): places
+// Only for a sink that wants the addresses alone (FileAddresses::WantsAddressesAlone): places
 // and sizes of texts are not split. The descriptor's offset is not used.
 int ScanOpenFileForEmailsSplit(int fd, AddressSink& sink, const ExtractContext& context,
                                unsigned threads, size_t pieceBytes = kSplitPieceBytes);
