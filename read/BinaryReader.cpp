@@ -1,6 +1,7 @@
 #include "read/BinaryReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -20,6 +21,10 @@ constexpr size_t kCutSearch = 4096;
 constexpr size_t kBatchBytes = size_t(64) << 10;
 // How much of a nested file is read between two stop checks.
 constexpr size_t kSliceBytes = size_t(1) << 20;
+// The shortest stretch of printable ASCII taken whole: shorter ones, most of what random bytes
+// hold, cost less a byte at a time than looking for their end first.
+constexpr size_t kStretchBytes = 16;
+constexpr size_t kStretchAfterChars = 8;
 
 enum class RunKind : uint8_t { Narrow, Le, Be };
 
@@ -34,6 +39,25 @@ struct Run {
 
 bool PrintableAscii(uint32_t c) {
   return (c >= 0x20 && c < 0x7F) || c == '\t';
+}
+
+// How many of the first bytes, up to kStretchBytes, are printable ASCII other than a tab: eight
+// bytes compared at a time, as a stretch of random bytes is told short within its first few.
+size_t PrintableBytesAhead(const unsigned char* bytes, size_t size) {
+  static_assert(kStretchBytes % 8 == 0);
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  size_t k = 0;
+  for (; std::endian::native == std::endian::little && k + 8 <= size && k < kStretchBytes; k += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + k, 8);
+    // A byte below 0x20 or above 0x7E sets its high bit here; borrows and carries only reach
+    // the bytes above one that does, so the lowest mark is the first such byte.
+    const uint64_t marks =
+        ((word - 0x20 * kOnes) & ~word & kHighs) | (((word + kOnes) | word) & kHighs);
+    if (marks != 0) return k + static_cast<size_t>(std::countr_zero(marks)) / 8;
+  }
+  while (k < size && k < kStretchBytes && bytes[k] >= 0x20 && bytes[k] < 0x7F) ++k;
+  return k;
 }
 
 bool PrintableWide(uint32_t unit) {
@@ -54,6 +78,7 @@ struct PrintableRuns::State {
   bool havePrevious = false;
   unsigned char previous = 0;
   std::vector<Run> done;  // complete runs not yet handed out
+  size_t shortUntil = 0;  // in the bytes being fed: after a stretch found too short
   std::string batch;
 
   State() {
@@ -116,6 +141,26 @@ struct PrintableRuns::State {
     CutIfLong(narrow);
   }
 
+  // Printable ASCII bytes from `at` on, with no UTF-8 sequence pending: as NarrowByte takes them
+  // one by one, cut at the same bytes when the run grows too long.
+  void NarrowAscii(const unsigned char* bytes, size_t size, uint64_t at) {
+    for (size_t k = 0; k < size;) {
+      if (narrow.chars == 0) {
+        narrow.start = at + k;
+        narrow.text.clear();
+      }
+      const size_t room =
+          narrow.text.size() < kMaxRunBytes ? kMaxRunBytes - narrow.text.size() : size_t(1);
+      const size_t take = std::min(size - k, room);
+      narrow.text.append(reinterpret_cast<const char*>(bytes + k), take);
+      k += take;
+      narrow.end = at + k;
+      narrow.chars += take;
+      narrow.ascii += take;
+      CutIfLong(narrow);
+    }
+  }
+
   void NarrowByte(unsigned char c, uint64_t at) {
     if (sequenceNeed > 0) {
       if ((c & 0xC0) == 0x80) {
@@ -172,9 +217,36 @@ struct PrintableRuns::State {
     CutIfLong(run);
   }
 
+  // A stretch of printable ASCII from p[i], most of a binary that holds text: every byte of it
+  // extends the 8-bit run, and every pair of its bytes, no zero among them, ends the UTF-16 runs
+  // of its alignment; taken whole instead of a byte at a time. It is looked for only once the
+  // 8-bit run has a few characters, which random bytes seldom give, so that they pay nearly
+  // nothing for it; its first byte then follows one of that run, no zero, so that no UTF-16 unit
+  // straddles it. Gives the index after the stretch, or 0 when there is none as long as
+  // kStretchBytes (and the shorter one is not looked at again).
+  [[gnu::noinline]] size_t TakeStretch(const unsigned char* p, size_t n, size_t i) {
+    if (i < shortUntil || sequenceNeed != 0 || !PrintableAscii(p[i]) || previous == 0) return 0;
+    size_t j = i + PrintableBytesAhead(p + i, n - i);
+    if (j - i < kStretchBytes) {
+      shortUntil = j + 1;
+      return 0;
+    }
+    while (j < n && PrintableAscii(p[j])) ++j;
+    NarrowAscii(p + i, j - i, offset + i);
+    // The pairs of bytes before it, no zero among them, have closed these already; closed again
+    // here so that the stretch never depends on how it was come to.
+    for (auto& order : wide) {
+      for (Run& run : order) Close(run);
+    }
+    previous = p[j - 1];
+    havePrevious = true;
+    return j;
+  }
+
   void Feed(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
+    shortUntil = 0;
     for (size_t i = 0; i < n; ++i) {
       const unsigned char c = p[i];
       const uint64_t at = offset + i;
@@ -189,6 +261,12 @@ struct PrintableRuns::State {
         while (j < n && p[j] == 0) ++j;
         i = j - 1;
         continue;
+      }
+      if (narrow.chars >= kStretchAfterChars) [[unlikely]] {
+        if (const size_t end = TakeStretch(p, n, i)) {
+          i = end - 1;
+          continue;
+        }
       }
       NarrowByte(c, at);
       if (havePrevious) {

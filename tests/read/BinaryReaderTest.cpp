@@ -94,17 +94,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, BinaryRuns, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Random binary with runs of every kind in it: the pieces a stream comes in never change what it
-// gives.
+// gives. Fed a byte at a time, every byte takes the general path; fed in larger pieces, long
+// stretches of plain text are taken whole, so the two must agree wherever such a stretch meets
+// a UTF-16 run, a UTF-8 character, a tab or a zero.
 TEST(BinaryRunsStream, SameRunsWhateverThePieces) {
   std::mt19937 random(26);
   std::string bytes;
   for (int i = 0; i < 400; ++i) {
-    const int kind = static_cast<int>(random() % 4);
+    const int kind = static_cast<int>(random() % 5);
     const std::string word = "w" + std::to_string(random() % 100000) + "@example.com";
     if (kind == 0) bytes += word;
     if (kind == 1) bytes += Le(word);
     if (kind == 2) bytes += Be(word);
-    for (int noise = static_cast<int>(random() % 40); noise > 0; --noise) {
+    if (kind == 3) {
+      for (int words = static_cast<int>(random() % 12); words > 0; --words) {
+        bytes += random() % 4 == 0 ? "\t" : random() % 4 == 0 ? "\xC3\xA9" : " ";
+        bytes += word;
+      }
+    }
+    for (int noise = static_cast<int>(random() % 3 == 0 ? 0 : random() % 40); noise > 0; --noise) {
       bytes += static_cast<char>(random() % 256);
     }
   }
