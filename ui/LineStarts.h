@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/BlockSupply.h"
+
 namespace tessarine {
 
 class LineStarts {
@@ -15,14 +17,11 @@ class LineStarts {
   LineStarts() { Reset(); }
 
   qsizetype size() const { return size_; }
-  qsizetype operator[](qsizetype i) const { return pieces_[Piece(i)][i & kMask]; }
+  qsizetype operator[](qsizetype i) const { return Offsets(Piece(i))[i & kMask]; }
   qsizetype back() const { return (*this)[size_ - 1]; }
   void push_back(qsizetype offset) {
-    if (Piece(size_) == pieces_.size()) {
-      // Left uninitialised: the pages cost memory only once offsets reach them.
-      pieces_.emplace_back(new qsizetype[kPieceSize]);
-    }
-    pieces_[Piece(size_)][size_ & kMask] = offset;
+    if (Piece(size_) == pieces_.size()) pieces_.push_back(supply_.Take());
+    Offsets(Piece(size_))[size_ & kMask] = offset;
     ++size_;
   }
   // The first index from first to before last whose offset is greater than `offset`; last
@@ -40,7 +39,8 @@ class LineStarts {
   }
   // Gives the memory back and holds the one offset 0.
   void Reset() {
-    std::vector<std::unique_ptr<qsizetype[]>>().swap(pieces_);
+    std::vector<std::shared_ptr<char[]>>().swap(pieces_);
+    supply_.Reset();
     size_ = 0;
     push_back(0);
   }
@@ -51,8 +51,13 @@ class LineStarts {
  private:
   static constexpr qsizetype kMask = kPieceSize - 1;
   static size_t Piece(qsizetype i) { return static_cast<size_t>(i / kPieceSize); }
+  // A piece's storage, uninitialised where no offset has been put yet.
+  qsizetype* Offsets(size_t piece) const {
+    return reinterpret_cast<qsizetype*>(pieces_[piece].get());
+  }
 
-  std::vector<std::unique_ptr<qsizetype[]>> pieces_;
+  BlockSupply supply_{sizeof(qsizetype) * kPieceSize};
+  std::vector<std::shared_ptr<char[]>> pieces_;
   qsizetype size_ = 0;
 };
 

@@ -34,6 +34,7 @@ constexpr int kHorizontalStep = 20;
 // The text's blocks: large enough that a million lines take a few hundred, small enough that
 // the last one, partly filled, costs little.
 constexpr qsizetype kBlockBytes = qsizetype{1} << 20;
+static_assert(BlockSupply::kHugePageBytes % kBlockBytes == 0);
 // Screen readers hear of the lines a scan adds in slices of this many UTF-16 units at most, and
 // for this long at a time before the window gets its turn again: a slice travels to them in
 // one message, and a message of hundreds of megabytes would stop the window and them.
@@ -178,7 +179,8 @@ QAccessibleInterface* MakeAccessible(const QString& className, QObject* object) 
 
 }  // namespace
 
-ResultBox::ResultBox(QWidget* parent) : QAbstractScrollArea(parent) {
+ResultBox::ResultBox(QWidget* parent)
+    : QAbstractScrollArea(parent), blockSupply_(static_cast<size_t>(kBlockBytes)) {
   static const bool accessible = (QAccessible::installFactory(&MakeAccessible), true);
   (void)accessible;
   setFocusPolicy(Qt::StrongFocus);
@@ -261,8 +263,7 @@ bool ResultBox::ByteAt(qsizetype position, qsizetype& byte) const {
 void ResultBox::AppendBytes(const char* bytes, qsizetype size) {
   while (size > 0) {
     if (static_cast<qsizetype>(blocks_.size()) * kBlockBytes == bytes_) {
-      // Left uninitialised: the pages cost memory only once the text reaches them.
-      blocks_.emplace_back(new char[kBlockBytes]);
+      blocks_.push_back(blockSupply_.Take());
     }
     const qsizetype at = bytes_ % kBlockBytes;
     const qsizetype take = std::min(size, kBlockBytes - at);
@@ -334,6 +335,7 @@ void ResultBox::Clear() {
   if (QAccessible::isActive()) unannouncedRemoval_ += Announced();
   // Given back, not kept: a box of millions of lines holds hundreds of megabytes.
   Blocks().swap(blocks_);
+  blockSupply_.Reset();
   bytes_ = 0;
   starts_.Reset();
   std::vector<WideLine>().swap(wide_);

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/BlockSupply.h"
 #include "ui/LineStarts.h"
 
 class QIODevice;
@@ -171,8 +172,9 @@ class ResultBox : public QAbstractScrollArea {
   // The text as UTF-8, every line followed by CR LF, in blocks of a fixed size that never move;
   // a line may go on from one block into the next. Shared with what the clipboard holds.
   TextBlocks blocks_;
-  qsizetype bytes_ = 0;  // bytes of the text
-  LineStarts starts_;    // where each line starts, and the end of the text
+  BlockSupply blockSupply_;  // where the blocks come from
+  qsizetype bytes_ = 0;      // bytes of the text
+  LineStarts starts_;        // where each line starts, and the end of the text
   // The lines with a character outside ASCII, whose UTF-8 is longer than their UTF-16, in
   // order: the line and how many more bytes than UTF-16 units it and those before it take.
   struct WideLine {
