@@ -102,8 +102,10 @@ class BlocksMimeData : public QMimeData {
 };
 
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Without a way out in the middle, the loop goes many bytes at a time.
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
 // Screen readers see the box as the read-only multi-line text box it stands for.
@@ -310,9 +312,13 @@ void ResultBox::CopyToClipboard(qsizetype start, qsizetype length, QClipboard::M
 void ResultBox::AppendLine(std::string_view utf8) {
   const auto size = static_cast<qsizetype>(utf8.size());
   if (IsAscii(utf8)) {
-    qreal width = 0;
-    for (const char c : utf8) width += asciiAdvance_[static_cast<unsigned char>(c)];
-    widest_ = std::max(widest_, width);
+    // Most lines cannot be wider than the widest so far, whatever their letters: those are not
+    // measured.
+    if (static_cast<qreal>(size) * widestAscii_ > widest_) {
+      qreal width = 0;
+      for (const char c : utf8) width += asciiAdvance_[static_cast<unsigned char>(c)];
+      widest_ = std::max(widest_, width);
+    }
     AppendBytes(utf8.data(), size);
     starts_.push_back(starts_.back() + size + 2);
   } else {
@@ -522,6 +528,7 @@ void ResultBox::MeasureFont() {
   for (size_t c = 0; c < asciiAdvance_.size(); ++c) {
     asciiAdvance_[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
   }
+  widestAscii_ = *std::max_element(asciiAdvance_.begin(), asciiAdvance_.end());
   // From the bytes, a line of ASCII without making its text.
   widest_ = 0;
   qreal width = 0;

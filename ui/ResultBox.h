@@ -186,6 +186,7 @@ class ResultBox : public QAbstractScrollArea {
   qsizetype position_ = 0;
   qreal widest_ = 0;                       // the widest line, in pixels
   std::array<qreal, 128> asciiAdvance_{};  // of the box's font
+  qreal widestAscii_ = 0;                  // the largest of them
   // The lines, the empty last one included, that the scroll bars and screen readers know of.
   qsizetype syncedLines_ = 1;
   qsizetype announcedLines_ = 0;  // the lines screen readers were told of
