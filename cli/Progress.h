@@ -51,6 +51,7 @@ class ProgressSink : public SourcedSink {
   void Prefetch(std::span<const std::string_view> addresses) override {
     inner_.Prefetch(addresses);
   }
+  void GroupEnds() override { inner_.GroupEnds(); }
   void SourceBegins(std::string_view source, SourceStep step) override;
   void TextEnds(std::string_view text) override;
   bool WantsPlaces() const override { return sourced_ && sourced_->WantsPlaces(); }

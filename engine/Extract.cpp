@@ -166,6 +166,7 @@ class Group {
       if (stop_.Requested()) return false;
       if (!sink_.Contains(waiting_[i])) sink_.Append(waiting_[i]);
     }
+    sink_.GroupEnds();
     return true;
   }
 
@@ -223,6 +224,7 @@ bool ExtractPumping(std::string_view text, const TldLists& tlds, AddressSink& si
         pump.Run();
       }
     }
+    sink.GroupEnds();
   }
   return true;
 }

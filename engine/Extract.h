@@ -69,6 +69,10 @@ class AddressSink {
   virtual bool Contains(std::string_view address) = 0;
   virtual void Append(std::string_view address) = 0;
   virtual void Prefetch(std::span<const std::string_view> /*addresses*/) {}
+  // The addresses named by the last Prefetch have been offered, those that were going to be:
+  // a sink may hold what it was given since that Prefetch until then (or until the next
+  // Prefetch), to take it all at once.
+  virtual void GroupEnds() {}
   virtual void SourceBegins(std::string_view /*source*/, SourceStep /*step*/) {}
   virtual void TextEnds(std::string_view /*text*/) {}
   // True when Contains finds every address equal, letter case ignored, to one appended before,

@@ -164,6 +164,7 @@ class FileAddresses : public AddressSink {
           sink.Append(group[i]);
         }
       }
+      sink.GroupEnds();
     }
     return !stop.Requested();
   }

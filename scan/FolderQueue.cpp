@@ -17,14 +17,34 @@ constexpr size_t kChunkCount = 32768;
 
 void FolderScanSink::Append(std::string_view address) {
   const bool repeated = !queued_.Insert(address);
+  // Taking the lock for each address cost the walking thread, on which the scan waits, a fifth
+  // of its time: a group's addresses are queued under one.
+  Batch& into = grouped_ ? group_ : queue_;
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (!grouped_) lock.lock();
+  const size_t before = into.ends_.size();
+  into.text_.append(address);
+  into.ends_.push_back(into.text_.size());
+  into.repeated_.push_back(repeated);
+  if (!grouped_) Added(before);
+}
+
+void FolderScanSink::Flush() {
+  grouped_ = false;
+  if (group_.size() == 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  queue_.text_.append(address);
-  queue_.ends_.push_back(queue_.text_.size());
-  queue_.repeated_.push_back(repeated);
+  const size_t before = queue_.size();
+  queue_.Join(group_);
+  group_.Clear();
+  Added(before);
+}
+
+void FolderScanSink::Added(size_t before) {
+  const size_t after = queue_.ends_.size();
   // A waiting consumer looks every few milliseconds anyway; waking it for every few addresses
   // would cost both threads more than the addresses do.
-  if (waiting_ && queue_.ends_.size() == kWakeCount) wake_.notify_one();
-  if (queue_.ends_.size() < kChunkCount) return;
+  if (waiting_ && before < kWakeCount && after >= kWakeCount) wake_.notify_one();
+  if (after < kChunkCount) return;
   full_.push_back(std::move(queue_));
   if (spare_.empty()) {
     queue_ = Batch();
@@ -36,6 +56,7 @@ void FolderScanSink::Append(std::string_view address) {
 }
 
 void FolderScanSink::Finish() {
+  Flush();
   std::lock_guard<std::mutex> lock(mutex_);
   finished_ = true;
   wake_.notify_all();

@@ -57,13 +57,18 @@ class FolderScanSink : public AddressSink {
   };
 
   bool Contains(std::string_view) override { return false; }
-  // Producer: the marks of repeats look these up next.
+  // Producer: the marks of repeats look these up next. The addresses of the group that this
+  // names are put in the queue together, when it ends.
   void Prefetch(std::span<const std::string_view> addresses) override {
+    Flush();
+    grouped_ = true;
     queued_.Prefetch(addresses);
   }
-  // Producer: puts the address at the end of the queue; wakes a waiting consumer once enough
-  // have gathered.
+  // Producer: puts the address at the end of the queue, or of the group being gathered; wakes
+  // a waiting consumer once enough have gathered.
   void Append(std::string_view address) override;
+  // Producer: queues the group gathered since the last Prefetch.
+  void GroupEnds() override { Flush(); }
   // Producer: the walk is over; wakes a waiting consumer. Nothing is queued after it.
   void Finish();
 
@@ -89,7 +94,14 @@ class FolderScanSink : public AddressSink {
   void Awake();
 
  private:
-  AddressIndex queued_;  // producer only: every address queued so far
+  // Producer: moves the group gathered into the queue.
+  void Flush();
+  // Under mutex_, after addresses were added to queue_, which held `before` of them.
+  void Added(size_t before);
+
+  AddressIndex queued_;   // producer only: every address queued so far
+  Batch group_;           // producer only: the addresses of the group being gathered
+  bool grouped_ = false;  // producer only: Append gathers into group_
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   Batch queue_;                     // guarded by mutex_: the chunk being filled

@@ -9,10 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -467,6 +469,69 @@ TEST(FolderScanQueue, MarksEachAddressQueuedBeforeWithCaseIgnored) {
   queue.TakeAll(batch);
   ASSERT_EQ(batch.size(), 1u);
   EXPECT_TRUE(batch.Repeated(0));
+}
+
+// The walk offers addresses in groups (Prefetch, the appends, GroupEnds); a group reaches the
+// consumer whole when it ends, marks and all, and one that a stop cut short reaches it at the end.
+TEST(FolderScanQueue, AGroupIsQueuedWholeWhenItEndsAndACutGroupAtTheEnd) {
+  FolderScanSink queue;
+  const std::vector<std::string_view> group = {"ann@example.com", "bob@example.com",
+                                               "ANN@example.com"};
+  queue.Prefetch(group);
+  queue.Append(group[0]);
+  queue.Append(group[1]);
+  Lines taken;
+  TakeInto(queue, taken);
+  EXPECT_TRUE(taken.empty());
+  queue.Append(group[2]);
+  queue.GroupEnds();
+  FolderScanSink::Batch batch;
+  queue.TakeAll(batch);
+  ASSERT_EQ(batch.size(), 3u);
+  EXPECT_EQ(batch[2], "ANN@example.com");
+  EXPECT_TRUE(batch.Repeated(2));
+  // An address offered on its own, with no group named, is queued at once.
+  queue.Append("carl@example.com");
+  TakeInto(queue, taken);
+  EXPECT_EQ(taken, (Lines{"carl@example.com"}));
+  // A group cut short by a stop never ends: the walk's end queues what it gathered.
+  queue.Prefetch(group);
+  queue.Append("dora@example.com");
+  queue.Finish();
+  taken.clear();
+  TakeInto(queue, taken);
+  EXPECT_EQ(taken, (Lines{"dora@example.com"}));
+}
+
+// Groups of every size from a producer thread, across chunk ends, as the wait loop takes them.
+TEST(FolderScanQueue, GroupsLoseNothingAndKeepOrderBetweenTwoThreads) {
+  constexpr int kCount = 100000;
+  FolderScanSink queue;
+  std::thread producer([&] {
+    std::vector<std::string> names;
+    for (int i = 0, size = 1; i < kCount; i += size, size = size % 32 + 1) {
+      names.clear();
+      for (int k = i; k < std::min(kCount, i + size); ++k) {
+        names.push_back("user" + std::to_string(k) + "@example.com");
+      }
+      const std::vector<std::string_view> views(names.begin(), names.end());
+      if (views.size() > 1) queue.Prefetch(views);
+      for (const std::string_view name : views) queue.Append(name);
+      if (i + size < kCount) queue.GroupEnds();  // the last one is left to Finish
+    }
+    queue.Finish();
+  });
+  Lines taken;
+  while (!queue.Finished()) {
+    queue.WaitForWork(std::chrono::milliseconds(1));
+    TakeInto(queue, taken);
+  }
+  TakeInto(queue, taken);
+  producer.join();
+  ASSERT_EQ(taken.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(taken[i], "user" + std::to_string(i) + "@example.com");
+  }
 }
 
 // Taken a chunk at a time, as the window takes them, at every pace: after each address, now and
