@@ -159,11 +159,12 @@ class ResultBoxTest : public QObject {
 
   void manyLinesReadBackExactly() {
     // Enough lines to fill several of the box's blocks, some with characters outside ASCII (one
-    // outside the basic plane), so that lines and characters lie across the blocks' ends.
+    // outside the basic plane), so that lines and characters lie across the blocks' ends; and
+    // enough for the text and its line starts to go on into blocks cut from huge pages.
     QStringList lines;
     QString expected;
     std::vector<qsizetype> starts;
-    for (int i = 0; i < 120000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
       starts.push_back(expected.size());
       std::string line = "user" + std::to_string(i);
       line += i % 997 == 500    ? "@b\xC3\xBC"
@@ -192,6 +193,8 @@ class ResultBoxTest : public QObject {
         {"all but the first and last character", 1, expected.size() - 2},
         {"across the first block's end", block - 40, 80},
         {"across the second block's end", 2 * block - 7, 9},
+        {"across the end of the first huge page", 4 * block - 3, 9},
+        {"across several huge pages", block + 5, 3 * block},
         {"from inside a line with a wide character", wide - 3, 5000},
         {"ending inside it", wide - 5000, 5001},
         {"inside it alone", wide, 1},
@@ -204,6 +207,7 @@ class ResultBoxTest : public QObject {
         {"from the second piece's first line start", starts[kStartsPiece], 1},
         {"from the first piece into the second piece's end", starts[1000],
          starts[kStartsPiece + 5] - starts[1000]},
+        {"across the last piece of line starts from the heap", starts[4 * kStartsPiece] - 30, 60},
         {"the end", expected.size(), 10},
     };
     for (const Range& range : ranges) {
@@ -218,7 +222,8 @@ class ResultBoxTest : public QObject {
     }
 
     // Positions on both sides of a piece's end stand for the right line.
-    for (const qsizetype line : {kStartsPiece - 1, kStartsPiece, kStartsPiece + 1}) {
+    for (const qsizetype line : {kStartsPiece - 1, kStartsPiece, kStartsPiece + 1,
+                                 4 * kStartsPiece - 1, 4 * kStartsPiece}) {
       box_->SetSelection(starts[line] + 1, 0);
       QTest::keyClick(box_, Qt::Key_Home, Qt::ShiftModifier);
       QCOMPARE(box_->SelectionStart(), starts[line]);
