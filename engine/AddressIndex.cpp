@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace tessarine {
 
@@ -163,7 +164,8 @@ uint32_t AddressIndex::AddEntry(std::string_view address) {
   if (used_ + words > kMostEntryWords) throw std::length_error("address index full");
   const size_t capacity = entries_.size() / 8;
   if (used_ + words > capacity) {
-    entries_ = entries_.Grown(8 * std::max(2 * capacity, std::max<size_t>(used_ + words, 512)));
+    entries_ =
+        std::move(entries_).Grown(8 * std::max(2 * capacity, std::max<size_t>(used_ + words, 512)));
   }
   uint64_t* entry = reinterpret_cast<uint64_t*>(entries_.data()) + used_;
   entry[0] = address.size();

@@ -52,9 +52,32 @@ ZeroedBlock& ZeroedBlock::operator=(ZeroedBlock&& other) noexcept {
   return *this;
 }
 
-ZeroedBlock ZeroedBlock::Grown(size_t bytes) const {
+ZeroedBlock ZeroedBlock::Grown(size_t bytes) const& {
   ZeroedBlock grown(bytes > size_ ? bytes : size_);
   if (size_) std::memcpy(grown.data_, data_, size_);
+  return grown;
+}
+
+ZeroedBlock ZeroedBlock::Grown(size_t bytes) && {
+  void* p = MAP_FAILED;
+  if (mapped_ && bytes > size_) {
+    bytes = (bytes + kMappedFrom - 1) / kMappedFrom * kMappedFrom;
+    p = ::mremap(data_, size_, bytes, MREMAP_MAYMOVE);
+  }
+  if (p == MAP_FAILED) {
+    ZeroedBlock copy = static_cast<const ZeroedBlock&>(*this).Grown(bytes);
+    Release();
+    return copy;
+  }
+  // The huge-page hint goes with the mapping; given again for the part that is new.
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  ZeroedBlock grown;
+  grown.data_ = static_cast<char*>(p);
+  grown.size_ = bytes;
+  grown.mapped_ = true;
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = false;
   return grown;
 }
 

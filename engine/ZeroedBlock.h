@@ -21,7 +21,11 @@ class ZeroedBlock {
   ZeroedBlock& operator=(const ZeroedBlock&) = delete;
 
   // A block of at least `bytes` holding this one's bytes, then zeros. Throws std::bad_alloc.
-  ZeroedBlock Grown(size_t bytes) const;
+  ZeroedBlock Grown(size_t bytes) const&;
+  // The same, taking this block's memory where it can: a mapped block grows where it lies or
+  // is moved whole by the kernel, so its bytes are neither copied nor cleared again; only the
+  // new part is fresh memory. Leaves this block empty.
+  ZeroedBlock Grown(size_t bytes) &&;
 
   char* data() const { return data_; }
   size_t size() const { return size_; }
