@@ -136,6 +136,7 @@ class FileAddresses : public AddressSink {
           sink.Append(group[i]);
         }
       }
+      if (more) sink.GroupEnds();
       count = 0;
     };
     once_.ForEach([&](std::string_view address) {
