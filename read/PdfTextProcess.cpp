@@ -293,10 +293,13 @@ std::optional<PageProcess> Start(const PageProcesses& kind, const std::string& p
   const auto stoppedOrLate = [&] {
     return stopped() || std::chrono::steady_clock::now() >= deadline;
   };
-  // A process given up is ended by its destructor.
+  // A process given up is ended by its destructor. A greeting counts even when the process
+  // ended right after it (one that refuses its argument does): the last read may bring both.
   uint32_t hello = 0;
   while (!process.Number(hello)) {
-    if (process.Wait(stoppedOrLate) != PageProcess::Got::Bytes) return std::nullopt;
+    if (process.Wait(stoppedOrLate) == PageProcess::Got::Bytes) continue;
+    if (!process.Number(hello)) return std::nullopt;
+    break;
   }
   if (kind.refusal != 0 && hello == kind.refusal) refusal = Refusal::Refused;
   if (hello != kind.hello) return std::nullopt;

@@ -17,6 +17,7 @@
 
 #include "read/PdfReader.h"
 #include "read/PdfTextProcess.h"
+#include "read/PictureTextProcess.h"
 #include "tests/read/OfficeTestSupport.h"
 #include "tests/read/PdfTestSupport.h"
 #include "tests/support/RunProgram.h"
@@ -282,6 +283,23 @@ TEST_F(PdfTextProcess, AStopWhileTheDocumentGoesToANewProcess) {
             PdfPagesResult::Stopped);
   EXPECT_TRUE(texts.empty());
   job.reset();
+}
+
+// A recognition program that refuses its languages greets so and ends at once: its greeting and
+// its end often come in one read. Each start must still be told apart from a program that cannot
+// start, whatever comes first; each round asks for languages of its own, as a refusal is kept.
+TEST_F(PdfTextProcess, AGreetingFollowedAtOnceByTheEndIsHeard) {
+  const std::string program = dir_.Write("no-language", "#!/bin/bash\nprintf 'ONL1'\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  SetPictureTextProgram(program);
+  for (int round = 0; round < 40; ++round) {
+    EXPECT_EQ(ReadPictureTextInProcess(
+                  "picture", "lang" + std::to_string(round), [](std::string_view) { return true; },
+                  [] { return false; }),
+              PictureTextResult::NoLanguage)
+        << round;
+  }
+  SetPictureTextProgram("");
 }
 
 // A page process that stops answering (stopped, or a page that never ends in the engine) is
