@@ -129,7 +129,11 @@ class PageProcess {
       if (polled > 0) break;
       if (stopped()) return Got::Stopped;
     }
-    return TakeIn() ? Got::Bytes : Got::Closed;
+    // What came before the end is given first: a process may answer and end in one go (one
+    // that refuses its argument does), and the end is seen at the next wait.
+    const size_t unread = buffer_.size() - begin_;
+    const bool open = TakeIn();
+    return open || buffer_.size() - begin_ > unread ? Got::Bytes : Got::Closed;
   }
 
   // Takes in what has come, without waiting. False when the process has closed its end.
@@ -293,13 +297,10 @@ std::optional<PageProcess> Start(const PageProcesses& kind, const std::string& p
   const auto stoppedOrLate = [&] {
     return stopped() || std::chrono::steady_clock::now() >= deadline;
   };
-  // A process given up is ended by its destructor. A greeting counts even when the process
-  // ended right after it (one that refuses its argument does): the last read may bring both.
+  // A process given up is ended by its destructor.
   uint32_t hello = 0;
   while (!process.Number(hello)) {
-    if (process.Wait(stoppedOrLate) == PageProcess::Got::Bytes) continue;
-    if (!process.Number(hello)) return std::nullopt;
-    break;
+    if (process.Wait(stoppedOrLate) != PageProcess::Got::Bytes) return std::nullopt;
   }
   if (kind.refusal != 0 && hello == kind.refusal) refusal = Refusal::Refused;
   if (hello != kind.hello) return std::nullopt;
