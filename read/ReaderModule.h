@@ -46,6 +46,17 @@ constexpr ReaderModuleTable ReaderModuleTableOf(const ReaderModuleEntry (&reader
 
 }  // namespace tessarine
 
+// The head of a module's entry point, followed by its body.
 #define TESSARINE_READER_MODULE_ENTRY                                                     \
   extern "C" __attribute__((visibility("default"))) const ::tessarine::ReaderModuleTable* \
   tessarine_reader_module()
+
+// A module's whole entry point over the readers given as ReaderModuleEntry initialisers
+// ({"mail", &tessarine::MakeMailReader}, ...).
+#define TESSARINE_READER_MODULE(...)                                            \
+  TESSARINE_READER_MODULE_ENTRY {                                               \
+    static constexpr ::tessarine::ReaderModuleEntry kReaders[] = {__VA_ARGS__}; \
+    static constexpr ::tessarine::ReaderModuleTable kTable =                    \
+        ::tessarine::ReaderModuleTableOf(kReaders);                             \
+    return &kTable;                                                             \
+  }

@@ -2,10 +2,4 @@
 #include "read/HtmlReader.h"
 #include "read/ReaderModule.h"
 
-TESSARINE_READER_MODULE_ENTRY {
-  static constexpr tessarine::ReaderModuleEntry kReaders[] = {
-      {"html", &tessarine::MakeHtmlReader},
-  };
-  static constexpr tessarine::ReaderModuleTable kTable = tessarine::ReaderModuleTableOf(kReaders);
-  return &kTable;
-}
+TESSARINE_READER_MODULE({"html", &tessarine::MakeHtmlReader})

@@ -2,12 +2,5 @@
 #include "read/MailReader.h"
 #include "read/ReaderModule.h"
 
-TESSARINE_READER_MODULE_ENTRY {
-  static constexpr tessarine::ReaderModuleEntry kReaders[] = {
-      {"mail", &tessarine::MakeMailReader},
-      {"mbox", &tessarine::MakeMboxReader},
-      {"emlx", &tessarine::MakeEmlxReader},
-  };
-  static constexpr tessarine::ReaderModuleTable kTable = tessarine::ReaderModuleTableOf(kReaders);
-  return &kTable;
-}
+TESSARINE_READER_MODULE({"mail", &tessarine::MakeMailReader}, {"mbox", &tessarine::MakeMboxReader},
+                        {"emlx", &tessarine::MakeEmlxReader})

@@ -3,12 +3,6 @@
 #include "read/OfficeReader.h"
 #include "read/ReaderModule.h"
 
-TESSARINE_READER_MODULE_ENTRY {
-  static constexpr tessarine::ReaderModuleEntry kReaders[] = {
-      {"ooxml", &tessarine::MakeOoxmlReader},
-      {"opendocument", &tessarine::MakeOpenDocumentReader},
-      {"epub", &tessarine::MakeEpubReader},
-  };
-  static constexpr tessarine::ReaderModuleTable kTable = tessarine::ReaderModuleTableOf(kReaders);
-  return &kTable;
-}
+TESSARINE_READER_MODULE({"ooxml", &tessarine::MakeOoxmlReader},
+                        {"opendocument", &tessarine::MakeOpenDocumentReader},
+                        {"epub", &tessarine::MakeEpubReader})

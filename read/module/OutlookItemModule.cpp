@@ -3,11 +3,4 @@
 #include "read/ReaderModule.h"
 #include "read/TnefReader.h"
 
-TESSARINE_READER_MODULE_ENTRY {
-  static constexpr tessarine::ReaderModuleEntry kReaders[] = {
-      {"msg", &tessarine::MakeMsgReader},
-      {"tnef", &tessarine::MakeTnefReader},
-  };
-  static constexpr tessarine::ReaderModuleTable kTable = tessarine::ReaderModuleTableOf(kReaders);
-  return &kTable;
-}
+TESSARINE_READER_MODULE({"msg", &tessarine::MakeMsgReader}, {"tnef", &tessarine::MakeTnefReader})
